@@ -1,0 +1,34 @@
+# Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
+.PHONY: deps configure build test run bench asan install demo clean
+
+PREFIX ?= /usr/local
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset default $(if $(BUNDLED_TOOL),-DBUNDLED_TOOL=$(abspath $(BUNDLED_TOOL))) >/dev/null
+
+build: configure
+	@cmake --build --preset default
+
+test: build
+	@ctest --preset default
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ctest --preset asan
+
+bench: build
+	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+run: build
+	@if [ ! -x build/duruduze-vav ]; then \
+	  echo "duruduze-vav: the application is not built yet (the Linux backend is still to come)"; exit 1; fi
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)"; exit 1; fi
+	@build/duruduze-vav
+
+clean:
+	rm -rf build build-asan

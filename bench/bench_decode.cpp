@@ -1,0 +1,3 @@
+#include <benchmark/benchmark.h>
+// placeholder: to be written
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dv::platform {
+
+struct CaptureRequest {
+  std::string executable;               // absolute path, run as is (no PATH search, no shell)
+  std::vector<std::string> arguments;   // argv[1..]
+  std::vector<std::string> environment; // complete environment, NAME=VALUE
+  bool mergeStderr = true;              // stderr into the same pipe, else to the null device
+  std::chrono::duration<double> timeout{20.0};
+  std::size_t maxOutputBytes = 32u << 20;  // kept; the rest is drained and dropped
+};
+
+struct CaptureResult {
+  bool launched = false;
+  std::string launchError;  // readable description when !launched
+  std::string output;       // raw bytes of stdout (and stderr when merged)
+  bool truncated = false;   // output went past maxOutputBytes
+  bool timedOut = false;
+};
+
+// Child processes. Thread-safe: any number of calls may run at once.
+class ChildProcesses {
+ public:
+  virtual ~ChildProcesses() = default;
+  // Runs the child in its own process group with stdin from the null device, reads its output
+  // to the end and reaps it. At the timeout the group is asked to terminate, then killed after a
+  // short grace period. Blocks for at most timeout + grace + a bounded drain time.
+  virtual CaptureResult runAndCapture(const CaptureRequest& request) const = 0;
+  // Starts a detached child and returns without waiting for it. False when it cannot start.
+  virtual bool launchDetached(const std::string& executable,
+                              const std::vector<std::string>& arguments) const = 0;
+};
+
+}  // namespace dv::platform

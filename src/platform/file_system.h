@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dv::platform {
+
+// The few file operations the application needs. Thread-safe. Paths are absolute.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True only for an existing regular file that the current user may execute; never an error.
+  virtual bool isExecutableFile(const std::string& path) const = 0;
+  // True when anything (file, directory, dangling link) occupies the path.
+  virtual bool exists(const std::string& path) const = 0;
+  // Creates the directory and missing parents; true when it exists afterwards.
+  virtual bool createDirectories(const std::string& path) = 0;
+  // Removes a file or link (not a non-empty directory). True on success.
+  virtual bool remove(const std::string& path) = 0;
+  // Copies `source` into a new, uniquely named file inside `directory` (same file system as
+  // its final place, so a rename is atomic). Returns the new path; nothing on failure, with
+  // no file left behind.
+  virtual std::optional<std::string> copyToTemporary(const std::string& source,
+                                                     const std::string& directory) = 0;
+  virtual bool setPermissions(const std::string& path, unsigned mode) = 0;
+  // Atomically replaces `to` by `from`.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+};
+
+}  // namespace dv::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/font.h"
+
+namespace dv::platform {
+
+enum class MenuItemKind { separator, header, info, action, submenuParent };
+enum class MenuItemState { off, on };
+
+// Styled title: the whole title in one colour and font.
+struct MenuItemStyle {
+  Color color;
+  Font font;
+  friend bool operator==(const MenuItemStyle&, const MenuItemStyle&) = default;
+};
+
+// One row of a menu, as plain comparable data. `action` names the controller operation that the
+// row triggers (empty: none); the status item reports it back through MenuCallbacks::activate.
+// A separator carries no other field.
+struct MenuItem {
+  MenuItemKind kind = MenuItemKind::action;
+  std::string title;  // plain text; never a mnemonic
+  std::optional<MenuItemStyle> style;
+  std::string action;
+  std::string keyEquivalent;  // empty or one lower-case letter, used with the default modifier
+  bool enabled = true;
+  std::optional<MenuItemState> state;
+  std::optional<std::string> representedObject;
+  std::optional<std::string> toolTip;
+  std::vector<MenuItem> submenu;
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+}  // namespace dv::platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/child_process.h"
+#include "platform/file_system.h"
+#include "platform/process_environment.h"
+
+namespace dv::platform::posix {
+
+// POSIX implementations, shared by every desktop backend and used by tests with real processes.
+std::unique_ptr<ChildProcesses> makeChildProcesses();
+std::unique_ptr<FileSystem> makeFileSystem();
+// Home from $HOME, else the password database; variables from environ.
+std::unique_ptr<ProcessEnvironment> makeProcessEnvironment();
+
+}  // namespace dv::platform::posix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/font.h"
+#include "platform/menu_item.h"
+
+namespace dv::platform {
+
+// What the status item's menu tells its delegate. Called on the main thread.
+struct MenuCallbacks {
+  // Before each display of the menu: the delegate rebuilds it now.
+  std::function<void()> needsUpdate;
+  // When the menu has opened (once per opening).
+  std::function<void()> willOpen;
+  // An enabled row with an action was chosen: its action name and represented object.
+  std::function<void(const std::string& action, const std::optional<std::string>& represented)>
+      activate;
+};
+
+// The one status item in the system status bar. Main thread only.
+class StatusItem {
+ public:
+  virtual ~StatusItem() = default;
+  // Draws `title` in one colour and font over its whole length. The item widens to fit.
+  virtual void setTitle(const std::string& title, const Color& color, const Font& font) = 0;
+  // Attaches an empty menu whose delegate is `callbacks`. Called once.
+  virtual void attachMenu(MenuCallbacks callbacks) = 0;
+  virtual bool hasMenu() const = 0;
+  // Replaces every row of the attached menu (both submenus included) by `items`, in order.
+  // Does nothing when no menu is attached.
+  virtual void setMenuItems(const std::vector<MenuItem>& items) = 0;
+};
+
+// Main thread only.
+class StatusBar {
+ public:
+  virtual ~StatusBar() = default;
+  // A new variable-length status item. Never null.
+  virtual std::unique_ptr<StatusItem> makeStatusItem() = 0;
+};
+
+}  // namespace dv::platform

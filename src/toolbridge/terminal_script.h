@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dv::toolbridge {
+
+// The script that makes the terminal run `'path' subcommand` in a new window: the path is
+// shell-quoted, then the command line is escaped as a script string literal. Pure.
+std::string terminalRunScript(std::string_view path, std::string_view subcommand);
+
+}  // namespace dv::toolbridge
