@@ -4,8 +4,8 @@ namespace dv::reports {
 
 // What nlohmann/json (3.11) decides for us, and what we add:
 // - It rejects empty input, trailing text, comments, and invalid UTF-8 or lone surrogate escapes
-//   inside strings, and skips one UTF-8 byte order mark at the very start of the input (as the
-//   JSON decoders of other platforms do; the tool never writes one).
+//   inside strings, and skips one UTF-8 byte order mark at the very start of the input (as other
+//   platforms' JSON decoders do).
 // - It stops at a NUL byte as if the input ended there, so "{}\0anything" would pass. A raw NUL
 //   can never be part of valid JSON text (inside strings it must be escaped), so any input that
 //   holds one is refused before parsing.
