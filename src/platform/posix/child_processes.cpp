@@ -147,8 +147,11 @@ class CaptureLoop {
     const int ready = ::ppoll(fds.data(), count, waitPointer, nullptr);
     if (ready < 0) {
       // EINTR: the loop recomputes its deadlines and waits again. Anything else (ENOMEM) is
-      // transient; pause briefly rather than spin.
-      if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // transient; pause briefly rather than spin, and look for the exit directly meanwhile.
+      if (errno != EINTR) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!exited_) checkExited();
+      }
       return;
     }
     if (outputIndex >= 0 && fds[outputIndex].revents != 0) readOnce(result);
@@ -160,24 +163,22 @@ class CaptureLoop {
   }
 
   void readOnce(CaptureResult& result) {
-    std::string& out = result.output;
-    if (out.size() < maxBytes_ && !outOfMemory_) {
-      const std::size_t before = out.size();
-      const std::size_t want = std::min(kReadChunk, maxBytes_ - before);
-      try {
-        out.resize(before + want);
-      } catch (const std::bad_alloc&) {
-        outOfMemory_ = true;  // keep what we have, drop the rest like any other excess
-        return;
-      }
-      const ssize_t got = ::read(output_.get(), out.data() + before, want);
-      out.resize(before + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const ssize_t got = ::read(output_.get(), buffer_.data(), buffer_.size());
+    if (got <= 0) {
       afterRead(got);
       return;
     }
-    const ssize_t got = ::read(output_.get(), scratch_.data(), scratch_.size());
-    if (got > 0) result.truncated = true;
-    afterRead(got);
+    std::string& out = result.output;
+    const auto read = static_cast<std::size_t>(got);
+    std::size_t keep = outOfMemory_ || out.size() >= maxBytes_ ? 0 : maxBytes_ - out.size();
+    keep = std::min(keep, read);
+    try {
+      out.append(buffer_.data(), keep);
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;  // keep what we have and drop the rest, like any other excess
+      keep = 0;
+    }
+    if (keep < read) result.truncated = true;
   }
 
   void afterRead(ssize_t got) {
@@ -235,7 +236,8 @@ class CaptureLoop {
   bool exited_ = false;
   bool gone_ = false;  // reaped, by us or by someone else: signals are off limits
   bool outOfMemory_ = false;
-  std::array<char, 16 * 1024> scratch_{};
+  // Holds one read; a full pipe (64 KiB on Linux) empties in one call.
+  std::array<char, kReadChunk> buffer_;
 };
 
 class PosixChildProcesses final : public ChildProcesses {
