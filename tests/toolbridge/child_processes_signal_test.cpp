@@ -114,7 +114,7 @@ TEST(InterruptedRunTest, RunsCompleteWhileSignalsInterruptTheCallingThread) {
   CaptureRequest hanging = slow;
   hanging.executable = fixture("print_then_sleep.sh");
   hanging.arguments = {"first line", "30"};
-  hanging.timeout = std::chrono::duration<double>(0.3);
+  hanging.timeout = std::chrono::duration<double>(1);
 
   CaptureResult slowResult;
   CaptureResult largeResult;

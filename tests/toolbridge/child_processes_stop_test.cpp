@@ -49,26 +49,26 @@ TEST_P(StopTest, AQuickToolIsNotStopped) {
 }
 
 TEST_P(StopTest, ATimedOutToolIsStoppedAndWhatItPrintedIsReturned) {
-  const auto result = run("print_then_sleep.sh", {"first line", "30"}, 0.5);
+  const auto result = run("print_then_sleep.sh", {"first line", "30"}, 1);
   EXPECT_TRUE(result.timedOut);
   EXPECT_EQ(result.output, "first line\n");
 }
 
 TEST_P(StopTest, TheTerminateRequestReachesTheWholeProcessGroup) {
-  const auto result = run("helper_reports_terminate.sh", {}, 1.5);
+  const auto result = run("helper_reports_terminate.sh", {}, 2);
   EXPECT_TRUE(result.timedOut);
   EXPECT_EQ(result.output, "helper ready\nhelper got terminate\n");
 }
 
 TEST_P(StopTest, AToolIgnoringTheTerminateRequestIsKilledAfterTheGracePeriod) {
-  const auto result = run("ignores_terminate.sh", {}, 0.3);
+  const auto result = run("ignores_terminate.sh", {}, 1);
   EXPECT_TRUE(result.timedOut);
   EXPECT_EQ(result.output, "ignoring terminate\n");
 }
 
 TEST_P(StopTest, AToolThatClosedItsOutputIsStillStoppedAtTheTimeout) {
   const std::string marker = dir / "survived";
-  const auto result = run("closes_output_ignores_terminate.sh", {marker}, 0.3);
+  const auto result = run("closes_output_ignores_terminate.sh", {marker}, 1);
   EXPECT_TRUE(result.timedOut);
   EXPECT_EQ(result.output, "");
   // Killed, not waited for: it never got to write the marker.

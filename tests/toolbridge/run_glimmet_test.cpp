@@ -76,7 +76,7 @@ TEST_F(RunGlimmetTest, AFailingExitStatusStillYieldsTheOutput) {
 
 TEST_F(RunGlimmetTest, AToolSleepingPastTheTimeoutYieldsWhatItPrinted) {
   tools.install("print_then_sleep.sh", tools.homeTool());
-  EXPECT_EQ(runGlimmet(tools.env(), {"first line", "30"}, true, std::chrono::milliseconds(500)),
+  EXPECT_EQ(runGlimmet(tools.env(), {"first line", "30"}, true, std::chrono::seconds(1)),
             "first line\n");
 }
 

@@ -39,10 +39,11 @@ std::string readScriptLiteral(const std::string& script) {
       script.substr(kBefore.size(), script.size() - kBefore.size() - kAfter.size());
   std::string text;
   for (std::size_t i = 0; i < literal.size(); ++i) {
-    if (literal[i] == '\\' && i + 1 < literal.size())
+    if (literal[i] == '\\' && i + 1 < literal.size()) {
       ++i;
-    else
+    } else {
       EXPECT_NE(literal[i], '"') << "unescaped quote ends the literal early";
+    }
     text += literal[i];
   }
   return text;
