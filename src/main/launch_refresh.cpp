@@ -1,0 +1,101 @@
+#include <utility>
+
+#include "main/app_delegate.h"
+#include "presentation/bar_title.h"
+#include "reports/decode.h"
+#include "toolbridge/glimmet.h"
+
+namespace dv::app {
+
+namespace {
+constexpr platform::Seconds kRefreshInterval{60.0};
+constexpr platform::Seconds kUpdateInterval{21600.0};
+}  // namespace
+
+void AppDelegate::applicationDidFinishLaunching() {
+  // The shipped tool is in place before anything runs it.
+  installBundledCLIIfNeeded();
+
+  statusItem_ = platform_.statusBar.makeStatusItem();
+  setTitle(presentation::kPlaceholderTitle, dim_);
+
+  // The status item belongs to the controller, so its callbacks must not keep it alive.
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  platform::MenuCallbacks callbacks;
+  callbacks.needsUpdate = [weak] {
+    if (auto self = weak.lock()) self->menuNeedsUpdate();
+  };
+  callbacks.willOpen = [weak] {
+    if (auto self = weak.lock()) self->menuWillOpen();
+  };
+  callbacks.activate = [weak](const std::string& action,
+                              const std::optional<std::string>& represented) {
+    if (auto self = weak.lock()) self->perform(action, represented);
+  };
+  statusItem_->attachMenu(std::move(callbacks));
+  rebuildMenu();
+
+  refresh();
+  timer_ = platform_.dispatch.scheduleRepeating(kRefreshInterval, [weak] {
+    if (auto self = weak.lock()) self->refresh();
+  });
+  checkForUpdates();
+  updateTimer_ = platform_.dispatch.scheduleRepeating(kUpdateInterval, [weak] {
+    if (auto self = weak.lock()) self->checkForUpdates();
+  });
+
+  // The probe reads only the file system; it never takes the controller off the main thread,
+  // so the controller can never end up destroyed on a background thread.
+  platform::Platform p = platform_;
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility,
+                                 [weak, p, locations = settings_.pythonLocations] {
+                                   if (weak.expired()) return;
+                                   if (hasWorkingPython(p.files, locations)) return;
+                                   p.dispatch.asyncMain([weak] {
+                                     if (auto self = weak.lock()) self->offerPythonInstall();
+                                   });
+                                 });
+}
+
+// Runs are neither serialised nor cancelled: each result is applied on the main queue in the
+// order the runs finish, so the run that finishes last wins. The background part works only on
+// copies and never touches the controller.
+void AppDelegate::refresh() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  platform::Platform p = platform_;
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, p] {
+    const std::string output = toolbridge::runGlimmet(toolEnvironment(p), {"--json", "--no-log"},
+                                                      false, toolbridge::kDefaultTimeout);
+    std::optional<reports::Status> status = reports::decodeStatus(output);
+    p.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
+      if (auto self = weak.lock()) self->applyRefresh(std::move(status));
+    });
+  });
+}
+
+// A report that does not decode keeps the one held; the title is redrawn either way. Only a
+// new report changes what the menu shows, so only then is it rebuilt.
+void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
+  const bool accepted = status.has_value();
+  if (accepted) lastStatus_ = std::move(status);
+  updateTitle();
+  if (accepted) rebuildMenu();
+}
+
+void AppDelegate::menuNeedsUpdate() {
+  rebuildMenu();
+}
+
+void AppDelegate::menuWillOpen() {
+  refresh();
+}
+
+void AppDelegate::refreshNow() {
+  refresh();
+}
+
+void AppDelegate::quitApp() {
+  platform_.application.terminate();
+}
+
+}  // namespace dv::app
