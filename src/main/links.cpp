@@ -9,8 +9,9 @@ namespace dv::app {
 // menu was built from. It is outside input: only a web link is handed to the default handler.
 void AppDelegate::openAd() {
   if (!lastStatus_ || !lastStatus_->ad_url) return;
-  if (!isOpenableWebLink(*lastStatus_->ad_url)) return;
-  platform_.workspace.openURL(*lastStatus_->ad_url);
+  const std::string link = *lastStatus_->ad_url;
+  if (!isOpenableWebLink(link)) return;
+  platform_.workspace.openURL(link);
 }
 
 // The address is a build setting of our own, so any scheme is allowed.

@@ -37,10 +37,14 @@ void AppDelegate::applyUpdate(reports::UpdateInfo update) {
 }
 
 void AppDelegate::downloadAppUpdate() {
-  const reports::AppUpdate* app = lastUpdate_ && lastUpdate_->app ? &*lastUpdate_->app : nullptr;
-  const std::string version = app && app->latest ? *app->latest : "";
-  // A present but empty command is the tool's word: it is shown and copied as it is.
-  const std::string command = app && app->upgrade ? *app->upgrade : kDefaultUpgrade;
+  // Fixed now, while the alert is built; the alert's modal loop may let a newer report in.
+  std::string version;
+  std::string command = kDefaultUpgrade;
+  if (lastUpdate_ && lastUpdate_->app) {
+    if (lastUpdate_->app->latest) version = *lastUpdate_->app->latest;
+    // A present but empty command is the tool's word: it is shown and copied as it is.
+    if (lastUpdate_->app->upgrade) command = *lastUpdate_->app->upgrade;
+  }
 
   platform::AlertSpec alert;
   alert.messageText = "Update Duruduze Vav";
@@ -55,10 +59,9 @@ void AppDelegate::downloadAppUpdate() {
   if (answer == kDownload) {
     // Read anew: a check may have replaced the report while the alert was up. The link is the
     // tool's output, so only a web link is opened.
-    if (lastUpdate_ && lastUpdate_->app && lastUpdate_->app->url &&
-        isOpenableWebLink(*lastUpdate_->app->url)) {
-      platform_.workspace.openURL(*lastUpdate_->app->url);
-    }
+    if (!lastUpdate_ || !lastUpdate_->app || !lastUpdate_->app->url) return;
+    const std::string link = *lastUpdate_->app->url;
+    if (isOpenableWebLink(link)) platform_.workspace.openURL(link);
   } else if (answer == kCopyCommand) {
     platform_.pasteboard.clearContents();
     platform_.pasteboard.setString(command);

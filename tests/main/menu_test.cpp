@@ -14,6 +14,7 @@ const platform::Font kMenuBarFont{platform::FontRole::menuBar, 0.0, platform::Fo
 // The header's colour follows the health of the held report; the style always uses the
 // menu-bar font at its default size.
 struct HeaderCase {
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::optional<std::string> status;  // what the tool prints; absent: it cannot be started
   SystemColor color;
@@ -127,6 +128,7 @@ TEST_F(ControllerTest, AdRowCarriesItsTooltip) {
 
 // The menu is rebuilt exactly when one of its inputs changes, and when the platform asks.
 struct RebuildCase {
+  friend void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(ControllerTest&)> act;
   int rebuilds;

@@ -23,6 +23,7 @@ TEST_F(ControllerTest, WithoutAnyReportTheBarTurnsOffline) {
 // Output that is not exactly one status document, in any form, keeps the report held and still
 // redraws the title from it.
 struct FailedRun {
+  friend void PrintTo(const FailedRun& c, std::ostream* os) { *os << c.name; }
   const char* name;
   platform::CaptureResult result;
 };

@@ -4,6 +4,7 @@ namespace dv::testing {
 namespace {
 
 struct ModeCase {
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::optional<std::string> stored;
   std::string title;
