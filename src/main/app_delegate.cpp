@@ -81,12 +81,13 @@ platform::Color AppDelegate::color(ColorRole role) const {
   return fg_;
 }
 
-toolbridge::ToolEnvironment AppDelegate::toolEnvironment(const platform::Platform& p) {
-  return toolbridge::ToolEnvironment{p.environment, p.files, p.bundle, p.processes};
+toolbridge::ToolEnvironment AppDelegate::toolEnvironment() const {
+  return toolbridge::ToolEnvironment{platform_.environment, platform_.files, platform_.bundle,
+                                     platform_.processes};
 }
 
-toolbridge::ToolEnvironment AppDelegate::toolEnvironment() const {
-  return toolEnvironment(platform_);
+AppDelegate::Background AppDelegate::background() const {
+  return Background{toolEnvironment(), platform_.dispatch};
 }
 
 }  // namespace dv::app

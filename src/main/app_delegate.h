@@ -84,9 +84,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
                                const std::vector<std::string>& locations);
   void offerPythonInstall();
 
-  platform::Color color(presentation::ColorRole role) const;
+  // What background work may touch: thread-safe services only, never the controller.
+  struct Background {
+    toolbridge::ToolEnvironment tools;
+    platform::Dispatch& dispatch;
+  };
+  Background background() const;
   toolbridge::ToolEnvironment toolEnvironment() const;
-  static toolbridge::ToolEnvironment toolEnvironment(const platform::Platform& platform);
+  platform::Color color(presentation::ColorRole role) const;
 
   // Injected once; declared first because the fields below are built from them.
   platform::Platform platform_;

@@ -44,17 +44,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (auto self = weak.lock()) self->checkForUpdates();
   });
 
-  // The probe reads only the file system; it never takes the controller off the main thread,
-  // so the controller can never end up destroyed on a background thread.
-  platform::Platform p = platform_;
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility,
-                                 [weak, p, locations = settings_.pythonLocations] {
-                                   if (weak.expired()) return;
-                                   if (hasWorkingPython(p.files, locations)) return;
-                                   p.dispatch.asyncMain([weak] {
-                                     if (auto self = weak.lock()) self->offerPythonInstall();
-                                   });
-                                 });
+  // The probe reads only the file system and never holds the controller, so the controller
+  // can never end up destroyed on a background thread.
+  const Background bg = background();
+  auto probe = [weak, bg, locations = settings_.pythonLocations] {
+    if (weak.expired()) return;
+    if (hasWorkingPython(bg.tools.files, locations)) return;
+    bg.dispatch.asyncMain([weak] {
+      if (auto self = weak.lock()) self->offerPythonInstall();
+    });
+  };
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, std::move(probe));
 }
 
 // Runs are neither serialised nor cancelled: each result is applied on the main queue in the
@@ -62,12 +62,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 // copies and never touches the controller.
 void AppDelegate::refresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::Platform p = platform_;
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, p] {
-    const std::string output = toolbridge::runGlimmet(toolEnvironment(p), {"--json", "--no-log"},
-                                                      false, toolbridge::kDefaultTimeout);
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+    const std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
+                                                      toolbridge::kDefaultTimeout);
     std::optional<reports::Status> status = reports::decodeStatus(output);
-    p.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
+    bg.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
       if (auto self = weak.lock()) self->applyRefresh(std::move(status));
     });
   });

@@ -14,12 +14,12 @@ void AppDelegate::openDetail(const std::string& title, std::vector<std::string> 
   detail_.present("\u2026", "Running glimmet " + command + "\u2026");
 
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::Platform p = platform_;
+  const Background bg = background();
   platform_.dispatch.asyncGlobal(
-      platform::QueuePriority::userInitiated, [weak, p, title, arguments = std::move(arguments)] {
-        std::string text = toolbridge::stripANSI(toolbridge::runGlimmet(
-            toolEnvironment(p), arguments, true, toolbridge::kDefaultTimeout));
-        p.dispatch.asyncMain([weak, title, text = std::move(text)] {
+      platform::QueuePriority::userInitiated, [weak, bg, title, arguments = std::move(arguments)] {
+        std::string text = toolbridge::stripANSI(
+            toolbridge::runGlimmet(bg.tools, arguments, true, toolbridge::kDefaultTimeout));
+        bg.dispatch.asyncMain([weak, title, text = std::move(text)] {
           if (auto self = weak.lock()) self->detail_.present(title, text);
         });
       });

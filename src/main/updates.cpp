@@ -15,16 +15,16 @@ constexpr int kCopyCommand = 1001;
 
 void AppDelegate::checkForUpdates() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::Platform p = platform_;
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, p] {
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
     const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
-                                             toolbridge::appVersion(p.bundle)};
+                                             toolbridge::appVersion(bg.tools.bundle)};
     const std::string output =
-        toolbridge::runGlimmet(toolEnvironment(p), arguments, false, toolbridge::kDefaultTimeout);
+        toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);
     // A check that yields no report changes nothing, not even the menu.
     if (!update) return;
-    p.dispatch.asyncMain([weak, update = std::move(*update)]() mutable {
+    bg.dispatch.asyncMain([weak, update = std::move(*update)]() mutable {
       if (auto self = weak.lock()) self->applyUpdate(std::move(update));
     });
   });
