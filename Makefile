@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
-.PHONY: deps configure build test run bench asan install demo clean
+.PHONY: deps configure build test run bench asan fuzz install demo clean
 
 PREFIX ?= /usr/local
 
@@ -23,6 +23,13 @@ asan: deps
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@ctest --preset fuzz
+	@scripts/fuzz $(FUZZ_SECONDS)
+
 run: build
 	@if [ ! -x build/duruduze-vav ]; then \
 	  echo "duruduze-vav: the application is not built yet (the Linux backend is still to come)"; exit 1; fi
@@ -31,4 +38,4 @@ run: build
 	@build/duruduze-vav
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -1,1 +1,165 @@
-// placeholder: to be written
+#include "presentation/menu_builder.h"
+
+#include <utility>
+
+namespace dv::presentation {
+namespace {
+
+using reports::Status;
+using reports::UpdateInfo;
+
+constexpr const char* kAbsent = "\u2014";          // "—"
+constexpr const char* kDot = " \u00B7 ";           // " · "
+constexpr const char* kUpArrow = "\u2B06";         // "⬆"
+constexpr const char* kArrow = " \u2192 ";         // " → "
+constexpr const char* kEllipsis = "\u2026";        // "…"
+constexpr const char* kStaleSuffix = "  (stale)";  // two spaces
+
+MenuEntry separator() {
+  MenuEntry e;
+  e.kind = EntryKind::separator;
+  return e;
+}
+
+// A disabled row showing `label`, a TAB and `value`; it cannot be chosen.
+MenuEntry info(const std::string& label, const std::string& value) {
+  MenuEntry e;
+  e.kind = EntryKind::info;
+  e.title = label + "\t" + value;
+  e.enabled = false;
+  return e;
+}
+
+MenuEntry action(std::string title, MenuAction a, std::string key = "") {
+  MenuEntry e;
+  e.kind = EntryKind::action;
+  e.title = std::move(title);
+  e.action = a;
+  e.keyEquivalent = std::move(key);
+  return e;
+}
+
+MenuEntry submenuParent(std::string title, std::vector<MenuEntry> items) {
+  MenuEntry e;
+  e.kind = EntryKind::submenuParent;
+  e.title = std::move(title);
+  e.submenu = std::move(items);
+  return e;
+}
+
+// Keeps enabled = true and has no action: the platform's automatic enabling is what makes it
+// unselectable, and the controller applies that when it translates the entry.
+MenuEntry header(const std::optional<Status>& s) {
+  MenuEntry e;
+  e.kind = EntryKind::header;
+  const std::string verdict = s && s->verdict ? *s->verdict : "loading\u2026";
+  const std::string health = s && s->health ? *s->health : kAbsent;
+  e.title = verdict + kDot + "health " + health;
+  e.style = statusColor(s);
+  return e;
+}
+
+// "$" goes straight in front of the tool's own text; no number formatting happens here.
+std::string money(const std::optional<std::string>& amount) {
+  return amount ? "$" + *amount : kAbsent;
+}
+
+std::string versionOrUnknown(const std::optional<std::string>& v) {
+  return v ? *v : "?";
+}
+
+// The entry does not carry the link: openAd reads it from the newest status when chosen.
+MenuEntry adEntry(const Status& s) {
+  MenuEntry e = action("Ad: " + shortenAdText(*s.ad_text), MenuAction::openAd);
+  std::string tip = s.ad_url.value_or("");
+  if (s.ad_fresh == false) tip += kStaleSuffix;
+  e.toolTip = std::move(tip);
+  return e;
+}
+
+std::vector<MenuEntry> chartsSubmenu() {
+  return {
+      action("Daily", MenuAction::showDaily, "d"),
+      action("Weekly", MenuAction::showWeekly),
+      action("Monthly", MenuAction::showMonthly),
+      action("Yearly", MenuAction::showYearly),
+  };
+}
+
+std::vector<MenuEntry> displaySubmenu(DisplayMode current) {
+  std::vector<MenuEntry> items;
+  for (DisplayMode mode : DisplayMode::allCases) {
+    MenuEntry e = action(std::string(mode.label()), MenuAction::selectMode);
+    e.representedObject = std::string(mode.rawValue());
+    e.state = mode == current ? EntryState::on : EntryState::off;
+    items.push_back(std::move(e));
+  }
+  return items;
+}
+
+}  // namespace
+
+std::vector<MenuEntry> buildMenu(const MenuInputs& in) {
+  const std::optional<Status>& s = in.status;
+  const std::optional<UpdateInfo>& u = in.update;
+  std::vector<MenuEntry> menu;
+
+  menu.push_back(header(s));
+  if (s && s->token_source) {
+    menu.push_back(
+        info("token", *s->token_source + kDot + "CC " + versionOrUnknown(s->cc_version)));
+  }
+  menu.push_back(separator());
+
+  bool offered = false;
+  if (u && u->app && u->app->update_available == true) {
+    MenuEntry e = action(std::string(kUpArrow) + " Update Duruduze Vav" + kArrow +
+                             versionOrUnknown(u->app->latest) + kEllipsis,
+                         MenuAction::downloadAppUpdate);
+    e.style = ColorRole::ok;
+    menu.push_back(std::move(e));
+    offered = true;
+  }
+  if (u && u->update_available == true) {
+    MenuEntry e = action(std::string(kUpArrow) + " Update glimmet CLI" + kArrow +
+                             versionOrUnknown(u->latest) + kEllipsis,
+                         MenuAction::runCliUpdate);
+    e.style = ColorRole::ok;
+    menu.push_back(std::move(e));
+    offered = true;
+  }
+  if (offered) menu.push_back(separator());
+
+  const std::optional<reports::Earnings> earnings = s ? s->earnings : std::nullopt;
+  menu.push_back(info("Today", money(earnings ? earnings->today_usd : std::nullopt)));
+  menu.push_back(info("Lifetime", money(earnings ? earnings->lifetime_usd : std::nullopt)));
+  if (s && s->earnings_error && !s->earnings_error->empty()) {
+    menu.push_back(info("note", "live fetch unavailable"));
+  }
+  menu.push_back(separator());
+
+  menu.push_back(action("Earnings detail\u2026", MenuAction::showEarnings, "e"));
+  menu.push_back(action("Ad history\u2026", MenuAction::showHistory, "h"));
+  menu.push_back(submenuParent("Earnings charts", chartsSubmenu()));
+  menu.push_back(action("Status & auth\u2026", MenuAction::showStatus, "s"));
+  menu.push_back(separator());
+
+  if (s && s->ad_text && !s->ad_text->empty()) menu.push_back(adEntry(*s));
+  menu.push_back(action("Open " + in.siteName, MenuAction::openSite));
+  menu.push_back(action("Live watch in Terminal\u2026", MenuAction::openWatch));
+  menu.push_back(separator());
+
+  menu.push_back(submenuParent("Display", displaySubmenu(in.mode)));
+  menu.push_back(separator());
+
+  menu.push_back(action("Refresh now", MenuAction::refreshNow, "r"));
+  MenuEntry login = action("Launch at login", MenuAction::toggleLogin);
+  login.state = in.loginItemEnabled ? EntryState::on : EntryState::off;
+  menu.push_back(std::move(login));
+  menu.push_back(separator());
+
+  menu.push_back(action("Quit Duruduze Vav", MenuAction::quitApp, "q"));
+  return menu;
+}
+
+}  // namespace dv::presentation

@@ -1,1 +1,119 @@
-// placeholder: to be written
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/spawn_setup.h"
+
+namespace dv::platform::posix {
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool copyBytes(int from, int to) {
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+  }
+}
+
+bool syncFile(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? std::string("file") : name;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool isExecutableFile(const std::string& path) const override {
+    struct stat info {};
+    // stat follows links: a link to an executable is one; a dangling link is not.
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  }
+
+  bool exists(const std::string& path) const override {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+  }
+
+  bool createDirectories(const std::string& path) override {
+    if (path.empty()) return false;
+    // Like mkdir -p: each prefix in turn. Errors on the way (an existing parent we may not
+    // write to reports EACCES on some systems) are not decisive; the final check is.
+    for (std::size_t end = 1; end <= path.size(); ++end) {
+      if (end < path.size() && path[end] != '/') continue;
+      if (path[end - 1] == '/') continue;
+      ::mkdir(path.substr(0, end).c_str(), 0777);  // the umask decides the mode
+    }
+    return isDirectory(path);
+  }
+
+  bool remove(const std::string& path) override { return std::remove(path.c_str()) == 0; }
+
+  std::optional<std::string> copyToTemporary(const std::string& source,
+                                             const std::string& directory) override {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return std::nullopt;
+    std::string name = directory + "/." + baseName(source) + ".XXXXXX";
+    FileDescriptor out(::mkostemp(name.data(), O_CLOEXEC));
+    if (!out.valid()) return std::nullopt;
+    bool copied = copyBytes(in.get(), out.get()) && syncFile(out.get());
+    // A failed close can mean lost data on some file systems: it counts as a failed copy.
+    copied = ::close(out.release()) == 0 && copied;
+    if (!copied) {
+      ::unlink(name.c_str());
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  bool setPermissions(const std::string& path, unsigned mode) override {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  }
+
+  bool rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace dv::platform::posix

@@ -10,6 +10,10 @@ namespace dv::platform::posix {
 
 // POSIX implementations, shared by every desktop backend and used by tests with real processes.
 std::unique_ptr<ChildProcesses> makeChildProcesses();
+// The same runner, but noticing a child's exit by polling instead of through a process file
+// descriptor: what makeChildProcesses falls back to where the kernel refuses pidfd_open. Public
+// so that tests cover that path too.
+std::unique_ptr<ChildProcesses> makePollingChildProcesses();
 std::unique_ptr<FileSystem> makeFileSystem();
 // Home from $HOME, else the password database; variables from environ.
 std::unique_ptr<ProcessEnvironment> makeProcessEnvironment();

@@ -1,0 +1,195 @@
+// runGlimmet against a temporary home with real child processes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <latch>
+#include <thread>
+
+#include "tool_test_environment.h"
+#include "toolbridge/glimmet.h"
+
+namespace dv::toolbridge {
+namespace {
+
+using testing::splitNulTerminated;
+
+class RunGlimmetTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(testing::hasNoChildren()); }
+  testing::TestToolEnvironment tools;
+};
+
+TEST_F(RunGlimmetTest, RunsTheFoundPathWithTheArgumentsAsIs) {
+  tools.install("print_args.sh", tools.homeTool());
+  tools.install("print_args.sh", "/opt/homebrew/bin/glimmet");
+  const std::vector<std::string> arguments = {"update", "--check", "--json", "--app-version",
+                                              "1.2 beta's \"x\""};
+  std::vector<std::string> expected = {tools.homeTool()};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  EXPECT_EQ(splitNulTerminated(runGlimmet(tools.env(), arguments)), expected);
+}
+
+TEST_F(RunGlimmetTest, TheToolSeesPathAndHomeReplacedAndEverythingElseUnchanged) {
+  tools.install("/usr/bin/env", tools.homeTool());
+  tools.process.inherited = {"PATH=/somewhere/else", "HOME=/not/the/home",
+                             "LANG=C.UTF-8",         "DV_PROBE=two words = and\na line",
+                             "PATH=/a/duplicate",    "HOMEPAGE=kept",
+                             "XPATH=kept too"};
+  auto seen = splitNulTerminated(runGlimmet(tools.env(), {"-0"}));
+  std::vector<std::string> expected = {
+      "LANG=C.UTF-8",
+      "DV_PROBE=two words = and\na line",
+      "HOMEPAGE=kept",
+      "XPATH=kept too",
+      "PATH=" + tools.home() + "/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin",
+      "HOME=" + tools.home()};
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(RunGlimmetTest, WithNoCopyAnywhereTheResultSaysItCouldNotRun) {
+  EXPECT_EQ(runGlimmet(tools.env(), {"--json"}),
+            std::string("Couldn't run glimmet:\n") + std::strerror(ENOENT));
+}
+
+TEST_F(RunGlimmetTest, AnUnusableHomeCopyIsReportedAsALaunchFailure) {
+  testing::writeFile(tools.homeTool(), "#!/bin/sh\necho hi\n", 0644);
+  EXPECT_EQ(runGlimmet(tools.env(), {}),
+            std::string("Couldn't run glimmet:\n") + std::strerror(EACCES));
+}
+
+TEST_F(RunGlimmetTest, StandardErrorIsInterleavedByDefaultOrDiscarded) {
+  tools.install("mixed_streams.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmet(tools.env(), {}), "out1\nerr1\nout2\nerr2\n");
+  EXPECT_EQ(runGlimmet(tools.env(), {}, false), "out1\nout2\n");
+}
+
+TEST_F(RunGlimmetTest, AFailingExitStatusStillYieldsTheOutput) {
+  tools.install("exit_with_output.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmet(tools.env(), {"earnings"}), "partial report\n");
+}
+
+TEST_F(RunGlimmetTest, AToolSleepingPastTheTimeoutYieldsWhatItPrinted) {
+  tools.install("print_then_sleep.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmet(tools.env(), {"first line", "30"}, true, std::chrono::seconds(1)),
+            "first line\n");
+}
+
+TEST_F(RunGlimmetTest, ACharacterSplitAcrossWritesSurvives) {
+  tools.install("split_character.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmet(tools.env(), {}), "\u00e9\n");
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  bool valid;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Utf8Test : public RunGlimmetTest, public ::testing::WithParamInterface<Utf8Case> {};
+
+TEST_P(Utf8Test, OnlyValidUtf8IsReturned) {
+  tools.install("print_raw.sh", tools.homeTool());
+  const auto& c = GetParam();
+  EXPECT_EQ(runGlimmet(tools.env(), {c.bytes}), c.valid ? c.bytes : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Test,
+    ::testing::Values(
+        Utf8Case{"ascii", "{\"ok\": true}\n", true}, Utf8Case{"twoBytes", "caf\xC3\xA9", true},
+        Utf8Case{"threeBytes", "\xE2\x80\xA6 \xE2\x80\x94", true},
+        Utf8Case{"fourBytes", "\xF0\x9F\x98\x80", true},
+        Utf8Case{"highestCodePoint", "\xF4\x8F\xBF\xBF", true},
+        Utf8Case{"invalidByte", "ok\xFF", false}, Utf8Case{"loneContinuation", "\x80", false},
+        Utf8Case{"overlongSlash", "\xC0\xAF", false},
+        Utf8Case{"overlongThreeBytes", "\xE0\x80\xAF", false},
+        Utf8Case{"overlongFourBytes", "\xF0\x80\x80\xAF", false},
+        Utf8Case{"surrogate", "\xED\xA0\x80", false},
+        Utf8Case{"aboveHighestCodePoint", "\xF4\x90\x80\x80", false},
+        Utf8Case{"badContinuation", "\xC3(", false}, Utf8Case{"cutAtTheEnd", "abc\xE2\x82", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CapCase {
+  const char* name;
+  std::string prefix;      // printed before the repeated "é" lines (3 bytes each)
+  std::size_t resultSize;  // 32 MiB, less a character the limit cut in two
+};
+
+void PrintTo(const CapCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class OutputCapTest : public RunGlimmetTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(OutputCapTest, OutputIsKeptUpTo32MiBWithoutACutCharacter) {
+  tools.install("repeat_output.sh", tools.homeTool());
+  const auto& c = GetParam();
+  const std::string result =
+      runGlimmet(tools.env(), {c.prefix, "\u00e9", "35000000", "the end"}, false);
+  EXPECT_EQ(result.size(), c.resultSize);
+  EXPECT_EQ(result.substr(0, c.prefix.size() + 3), c.prefix + "\u00e9\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputCapTest,
+                         ::testing::Values(CapCase{"cutAfterACharacter", "", 32u << 20},
+                                           CapCase{"cutAfterALine", "xy", 32u << 20},
+                                           CapCase{"cutInsideACharacter", "x", (32u << 20) - 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunGlimmetTest, ThirtyTwoConcurrentRunsAreNotHeldUpByAHungOne) {
+  tools.install("print_then_sleep.sh", tools.homeTool());
+  constexpr int kRuns = 32;
+  constexpr int kHung = 0;  // lives far longer than any other run, so all of them overlap it
+  std::vector<std::string> results(kRuns);
+  std::vector<int> finishOrder(kRuns, -1);
+  std::atomic<int> finished{0};
+  std::latch start(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      if (i == kHung)
+        results[i] = runGlimmet(tools.env(), {"hung", "30"}, true, std::chrono::seconds(10));
+      else
+        results[i] = runGlimmet(tools.env(), {"run " + std::to_string(i), "0.2"});
+      finishOrder[i] = finished.fetch_add(1);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(results[kHung], "hung\n");
+  EXPECT_EQ(finishOrder[kHung], kRuns - 1);
+  for (int i = 0; i < kRuns; ++i) {
+    if (i == kHung) continue;
+    EXPECT_EQ(results[i], "run " + std::to_string(i) + "\nawake\n");
+  }
+}
+
+TEST_F(RunGlimmetTest, AThousandFailedLaunchesLeaveNoZombieAndNoDescriptor) {
+  runGlimmet(tools.env(), {});
+  const int before = testing::openDescriptorCount();
+  const std::string prefix = "Couldn't run glimmet:\n";
+  // Missing, then not executable, then not a program at all.
+  for (int i = 0; i < 1000; ++i) {
+    if (i == 334) testing::writeFile(tools.homeTool(), "#!/bin/sh\n", 0644);
+    if (i == 667) testing::writeFile(tools.homeTool(), "no program\n", 0755);
+    const auto result = runGlimmet(tools.env(), {"--json"});
+    ASSERT_EQ(result.rfind(prefix, 0), 0u) << i << ": " << result;
+    ASSERT_GT(result.size(), prefix.size());
+  }
+  EXPECT_EQ(testing::openDescriptorCount(), before);
+  EXPECT_TRUE(testing::hasNoChildren());
+}
+
+}  // namespace
+}  // namespace dv::toolbridge
