@@ -79,6 +79,7 @@ TEST_F(DispatchTest, BackgroundWorkNeverWaitsForABusyItem) {
   std::mutex mutex;
   std::condition_variable changed;
   int started = 0;
+  int finished = 0;  // the items use this frame's mutex: the test ends after they do
   std::atomic<int> offMain{0};
   for (int i = 0; i < kItems; ++i) {
     dispatch->asyncGlobal(i % 2 ? QueuePriority::utility : QueuePriority::userInitiated, [&] {
@@ -87,10 +88,13 @@ TEST_F(DispatchTest, BackgroundWorkNeverWaitsForABusyItem) {
       ++started;
       changed.notify_all();
       changed.wait_for(lock, testing::kDeadline, [&] { return started == kItems; });
+      ++finished;
+      changed.notify_all();
     });
   }
   std::unique_lock lock(mutex);
   EXPECT_TRUE(changed.wait_for(lock, testing::kDeadline, [&] { return started == kItems; }));
+  changed.wait_for(lock, 2 * testing::kDeadline, [&] { return finished == kItems; });
   lock.unlock();
   EXPECT_EQ(offMain.load(), kItems);
 }

@@ -148,7 +148,8 @@ TEST_F(ReportWindowTest, ClosingHidesAndTheNextPresentShowsTheSameWindow) {
 }
 
 TEST_F(ReportWindowTest, TextThatIsNotUtf8IsShownNotDropped) {
-  present("Zavorido — earnings", std::string("ok \xff\xfe bytes\0nul", 17));
+  present("Zavorido — earnings",
+          std::string("ok \xff\xfe bytes\0nul", sizeof "ok \xff\xfe bytes\0nul" - 1));
   EXPECT_EQ(textIn(textOf(window)), "ok \xEF\xBF\xBD\xEF\xBF\xBD bytesnul");
 }
 

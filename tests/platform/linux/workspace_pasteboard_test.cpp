@@ -64,15 +64,15 @@ TEST_F(WorkspaceTest, NoHandlerIsAnAnswerNotAFailure) {
 
 std::optional<std::string> readClipboardFromAnotherConnection() {
   // A second connection to the X server is another client as far as X is concerned: the text
-  // has to travel through the selection, as it does to any other application.
-  GdkDisplay* other = gdk_display_open(gdk_display_get_name(gdk_display_get_default()));
+  // has to travel through the selection, as it does to any other application. Opened once and
+  // kept (GDK does not give everything back when a display closes).
+  static GdkDisplay* other = gdk_display_open(gdk_display_get_name(gdk_display_get_default()));
   if (other == nullptr) return std::nullopt;
   gchar* text =
       gtk_clipboard_wait_for_text(gtk_clipboard_get_for_display(other, GDK_SELECTION_CLIPBOARD));
   std::optional<std::string> result;
   if (text != nullptr) result = text;
   g_free(text);
-  gdk_display_close(other);
   return result;
 }
 
