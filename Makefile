@@ -30,10 +30,10 @@ fuzz: deps
 	@ctest --preset fuzz
 	@scripts/fuzz $(FUZZ_SECONDS)
 
-# The display is checked first: without one there is nothing to start, so nothing is built.
+# The display is checked first: without one there is nothing to start, so nothing is built, and
+# the reason is the one line printed.
 run:
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)"; exit 1; fi
+	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)))
 	@$(MAKE) --no-print-directory build
 	@build/duruduze-vav
 

@@ -1,6 +1,7 @@
 // The program entry: the Linux desktop platform, the controller, the event loop.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "build_info.h"
@@ -11,9 +12,16 @@
 int main() {
   auto desktop = dv::platform::gtk::makeLinuxPlatform();
   if (!desktop) {
-    std::fprintf(stderr,
-                 "duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your "
-                 "desktop)\n");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
+      std::fprintf(stderr,
+                   "duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your "
+                   "desktop)\n");
+    } else {
+      std::fprintf(stderr, "duruduze-vav: cannot open the display %s\n",
+                   x11 != nullptr && *x11 != 0 ? x11 : wayland);
+    }
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

@@ -27,8 +27,6 @@ using testing::spinUntil;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr const char* kItemPath = "/org/ayatana/NotificationItem/duruduze_vav";
-
 // Status 1.23 / 45.60 and an empty update report; "earnings" announces itself and then hangs.
 const char* kTool = R"(#!/bin/sh
 case "$1" in
@@ -91,15 +89,16 @@ class EndToEndTest : public ::testing::Test {
     writeFile(home.path() + "/.local/bin/glimmet", kTool, 0755);
   }
 
-  // The application's item on the bus (not this process's), once the watcher lists it.
+  // The application's item on the bus (not this process's). Looked for among every name on the
+  // bus rather than only in the watcher's list: a watcher busy on a loaded machine may be slow
+  // to list it (registration itself is the status item test's business).
   std::string appBus() {
     std::string mine = DbusMenuClient::applicationBusName();
     std::string found;
     spinUntil([&] {
-      for (const std::string& item : client.registeredItems()) {
-        std::string bus = item.substr(0, item.find('/'));
-        if (item.substr(bus.size()) == kItemPath && bus != mine &&
-            client.itemStringProperty(bus, "Id") == "duruduze-vav") {
+      for (const std::string& bus : client.busNames()) {
+        if (bus.empty() || bus[0] != ':' || bus == mine) continue;
+        if (client.itemStringProperty(bus, "Id") == "duruduze-vav") {
           found = bus;
           return true;
         }
@@ -163,6 +162,24 @@ TEST_F(EndToEndTest, EarningsInTheLabelAndTotalOnlySurvivesARestart) {
   std::string bus = appBus();
   ASSERT_FALSE(bus.empty());
   EXPECT_TRUE(labelBecomes(bus, "$45.60"));
+}
+
+TEST_F(EndToEndTest, LaunchAtLoginWritesTheAutostartEntryAndMovesTheCheckMark) {
+  App app(home.path());
+  std::string bus = appBus();
+  ASSERT_FALSE(bus.empty());
+  auto menu = client.menuPath(bus);
+  ASSERT_TRUE(menu);
+  std::string entry = home.path() + "/.config/autostart/duruduze-vav.desktop";
+  for (int on : {1, 0}) {
+    auto row = rowWhen(bus, *menu, "Launch at login", [](const ExportedItem&) { return true; });
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(client.event(bus, *menu, row->id, "clicked"));
+    EXPECT_TRUE(rowWhen(bus, *menu, "Launch at login", [on](const ExportedItem& r) {
+      return r.toggleState == on;
+    })) << on;
+    EXPECT_EQ(readFile(entry).has_value(), on == 1);
+  }
 }
 
 TEST_F(EndToEndTest, QuitEndsTheApplicationWhileAToolRunIsStillGoing) {
