@@ -19,8 +19,13 @@ class GtkApplicationObject final : public Application {
   void run() override { gtk_main(); }
 
   // Tool runs in flight are not waited for and nothing needs saving (preferences and the
-  // clipboard are written when they change), so the process ends here.
+  // clipboard are written when they change), so the process ends here. Only the replies
+  // already queued on the session bus go out first: the click on "Quit" is itself a D-Bus call
+  // from the panel, which would otherwise see it fail.
   void terminate() override {
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
     std::fflush(nullptr);
     ::_exit(0);
   }

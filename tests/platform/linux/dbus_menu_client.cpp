@@ -163,6 +163,20 @@ std::optional<std::string> DbusMenuClient::itemStringProperty(const std::string&
   return text;
 }
 
+std::vector<std::string> DbusMenuClient::busNames() {
+  std::vector<std::string> names;
+  auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "ListNames", nullptr);
+  if (!reply) return names;
+  GVariantIter* iter = nullptr;
+  g_variant_get(*reply, "(as)", &iter);
+  const gchar* name = nullptr;
+  while (g_variant_iter_loop(iter, "&s", &name)) names.emplace_back(name);
+  g_variant_iter_free(iter);
+  g_variant_unref(*reply);
+  return names;
+}
+
 std::vector<std::string> DbusMenuClient::registeredItems() {
   std::vector<std::string> items;
   auto reply =

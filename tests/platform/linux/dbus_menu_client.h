@@ -53,6 +53,8 @@ class DbusMenuClient {
   std::optional<GVariant*> itemProperty(const std::string& bus, const std::string& property);
   std::optional<std::string> itemStringProperty(const std::string& bus,
                                                 const std::string& property);
+  // Every name on the bus.
+  std::vector<std::string> busNames();
   // The items the watcher lists ("bus/path").
   std::vector<std::string> registeredItems();
 

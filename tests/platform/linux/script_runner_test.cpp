@@ -10,6 +10,7 @@
 
 #include "platform/linux/linux_services.h"
 #include "test_support.h"
+#include "toolbridge/terminal_script.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -19,18 +20,9 @@ using testing::spinUntil;
 using testing::TempDir;
 using testing::writeFile;
 
-// The script a terminal command is sent as: the path single-quoted for the shell, then the
-// command line escaped as a string literal.
+// The script exactly as the controller hands it over.
 std::string terminalScript(const std::string& path, const std::string& word) {
-  std::string quoted;
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  std::string line = "'" + quoted + "' " + word;
-  std::string literal;
-  for (char c : line) {
-    if (c == '\\' || c == '"') literal += '\\';
-    literal += c;
-  }
-  return "tell application \"Terminal\"\n    activate\n    do script \"" + literal + "\"\nend tell";
+  return toolbridge::terminalRunScript(path, word);
 }
 
 class ScriptRunnerTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolbridge/terminal_script.h"
+
 namespace dv::platform::gtk {
 namespace {
 
@@ -45,6 +47,23 @@ TEST(CommandLineFromScript, AnyOtherShapeIsNoScript) {
            kOpen + "'x' watch\\" + kClose,
        }) {
     EXPECT_EQ(commandLineFromScript(script), std::nullopt) << script;
+  }
+}
+
+TEST(CommandLineFromScript, ReadsBackWhatTheScriptBuilderWrote) {
+  // The path single-quoted for the shell (each ' as '\''), then one space and the word.
+  for (const std::string& path :
+       {std::string("/home/me/.local/bin/glimmet"), std::string("/home/me/Tool Box/glimmet"),
+        std::string("/Users/me/it's/glimmet"), std::string("/tmp/\"quoted\"/glimmet"),
+        std::string("/tmp/back\\slash/glimmet"), std::string("/tmp/'\\\"'mixed/glimmet"),
+        std::string()}) {
+    std::string quoted;
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (std::string word : {"watch", "update"}) {
+      EXPECT_EQ(commandLineFromScript(toolbridge::terminalRunScript(path, word)),
+                "'" + quoted + "' " + word)
+          << path;
+    }
   }
 }
 
