@@ -1,0 +1,153 @@
+#include "desktop.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace dv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using dv::platform::gtk::testing::readFields;
+using dv::platform::gtk::testing::readFile;
+using dv::platform::gtk::testing::writeFile;
+
+void makeDirectories(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) throw std::runtime_error("cannot create " + path + ": " + error.message());
+}
+
+void copyExecutable(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  ::chmod(to.c_str(), 0755);
+}
+
+// Desktop-entry quoting of one Exec argument: inside double quotes, the characters the format
+// reserves are escaped with a backslash.
+std::string quoteExec(const std::string& argument) {
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+Desktop::Desktop() {
+  const std::string prefix = root() + "/opt/duruduze vav";
+  executable_ = prefix + "/bin/duruduze-vav";
+  resources_ = prefix + "/share/duruduze-vav";
+  home_ = root() + "/home of it's";
+  configHome_ = root() + "/config home";
+  dataHome_ = root() + "/data home";
+  cacheHome_ = root() + "/cache home";
+  fixture_ = root() + "/fixture";
+  terminal_ = terminalPath();
+
+  // The installed layout: <prefix>/bin/duruduze-vav and <prefix>/share/duruduze-vav/icons.
+  // A copy, not a link: the application finds its resources from its own resolved path.
+  makeDirectories(prefix + "/bin");
+  makeDirectories(resources_);
+  copyExecutable(DV_APP_EXECUTABLE, executable_);
+  fs::copy(std::string(DV_APP_RESOURCES) + "/icons", resources_ + "/icons",
+           fs::copy_options::recursive);
+
+  for (const std::string& dir :
+       {home_, configHome_, dataHome_ + "/applications", cacheHome_, fixture_, root() + "/bin"}) {
+    makeDirectories(dir);
+  }
+  const std::string browser = root() + "/bin/fake-browser";
+  copyExecutable(std::string(DV_E2E_FIXTURES) + "/fake-browser", browser);
+  copyExecutable(std::string(DV_E2E_FIXTURES) + "/fake-terminal", terminalPath());
+
+  // The browser is the default handler of web links, the way a desktop records that choice.
+  writeFile(dataHome_ + "/applications/dv-fake-browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Fake browser\nExec=" + quoteExec(browser) +
+                " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  writeFile(configHome_ + "/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/https=dv-fake-browser.desktop\n"
+            "x-scheme-handler/http=dv-fake-browser.desktop\n");
+}
+
+void Desktop::installTool(const std::string& path) const {
+  makeDirectories(fs::path(path).parent_path().string());
+  copyExecutable(std::string(DV_E2E_FIXTURES) + "/glimmet", path);
+}
+
+std::vector<std::string> Desktop::environment() const {
+  std::vector<std::string> result;
+  const std::vector<std::string> replaced = {
+      "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",  "XDG_CACHE_HOME",
+      "PATH", "TERMINAL",        "DV_E2E_FIXTURE", kMarkerName};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string variable = *entry;
+    std::string name = variable.substr(0, variable.find('='));
+    if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+      result.push_back(variable);
+    }
+  }
+  result.push_back("HOME=" + home_);
+  result.push_back("XDG_CONFIG_HOME=" + configHome_);
+  result.push_back("XDG_DATA_HOME=" + dataHome_);
+  result.push_back("XDG_CACHE_HOME=" + cacheHome_);
+  result.push_back(std::string("PATH=") + kInheritedPath);
+  result.push_back("TERMINAL=" + terminal_);
+  result.push_back("DV_E2E_FIXTURE=" + fixture_);
+  result.push_back(std::string(kMarkerName) + "=" + kMarkerValue);
+  return result;
+}
+
+std::vector<std::vector<std::string>> Desktop::browserLaunches() const {
+  return readRecords(fixture_ + "/browser");
+}
+
+std::vector<std::vector<std::string>> Desktop::terminalLaunches() const {
+  return readRecords(fixture_ + "/terminal");
+}
+
+std::vector<std::vector<std::string>> readRecords(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (!name.empty() && name[0] != '.') names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::vector<std::string>> records;
+  for (const std::string& name : names) records.push_back(readFields(directory + "/" + name));
+  return records;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+  return readFile(path);
+}
+
+int modeOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {static_cast<long long>(info.st_ino),
+          static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+}  // namespace dv::e2e
