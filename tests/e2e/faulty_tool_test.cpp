@@ -1,0 +1,189 @@
+// Tools that misbehave: one that hangs and shrugs off SIGTERM, one that prints garbage, one that
+// prints 100 MiB, one that fails with a valid report, and one that is missing until it is
+// installed. The bar and the menu follow what was accepted, the application keeps answering,
+// and no tool process is left behind.
+
+#include <gtest/gtest.h>
+
+#include "documents.h"
+#include "end_to_end.h"
+#include "test_support.h"
+
+namespace dv::e2e {
+namespace {
+
+using dv::platform::gtk::testing::spinUntil;
+
+// A run cut off by the timeout: 20 s, then 2 s of grace before SIGKILL; generous on top.
+constexpr std::chrono::seconds kHungRunDeadline{75};
+
+const std::string kLoadingHeader = "loading… · health — (disabled) ●secondary";
+const std::string kHealthyHeader = documents::kHealthyHeader + " (disabled) ●green";
+
+bool hasRowStartingWith(const std::vector<std::string>& rows, const std::string& start) {
+  for (const std::string& row : rows) {
+    if (row.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+// "huge-padded" -> "huge_padded": test names take letters, digits and underscores.
+std::string behaviourName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+class FaultyTool : public EndToEnd {
+ protected:
+  // Every run so far has ended, with nothing of it left running.
+  void expectAllRunsGone() {
+    for (const ToolRun& run : tool.runs()) {
+      EXPECT_TRUE(runGone(run, app->pid())) << "pid " << run.pid << " outlived its run";
+    }
+  }
+};
+
+TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.behave(Query::status, "hang");
+  tool.answer(Query::update, documents::kNoUpdates);
+  tool.answer(Query::report, "earnings, while the status query hangs\n");
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  auto first = waitForRun(Query::status, [](const ToolRun& run) { return !run.children.empty(); });
+  ASSERT_TRUE(first) << "the status query never started";
+  EXPECT_EQ(panel->label(), "Zavorido (…)");
+
+  // While that run hangs, the menu opens and answers, and another tool run is not held up.
+  std::vector<std::string> rows = menuRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], kLoadingHeader);
+  ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  auto report = waitForReport("Zavorido — earnings");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(copyAllText(*report), "earnings, while the status query hangs\n");
+
+  // The first run is asked to stop, shrugs that off, and is killed with everything it started:
+  // when the bar turns offline, its run has returned and nothing of it is left.
+  ASSERT_TRUE(panel->waitForLabel("Zavorido (offline)", kHungRunDeadline));
+  EXPECT_TRUE(spinUntil([&] { return runGone(*first, app->pid()); }, std::chrono::seconds(10)))
+      << "the hung run's processes outlived it";
+
+  // The same for every run started meanwhile (the menu's openings started some).
+  const std::size_t started = tool.runs(Query::status).size();
+  EXPECT_GE(started, 2u);
+  ASSERT_TRUE(waitForRunsEnded(Query::status, started, kHungRunDeadline));
+  for (const ToolRun& run : tool.runs(Query::status)) {
+    EXPECT_FALSE(run.finished) << "pid " << run.pid << " was not stopped";
+    EXPECT_EQ(run.terminateRequests, 1) << "pid " << run.pid;
+  }
+  EXPECT_EQ(menuRows()[0], kLoadingHeader);
+
+  // A tool that answers again is taken at once.
+  tool.behave(Query::status, "normal");
+  ASSERT_TRUE(panel->click({"Refresh now"}));
+  EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_TRUE(app->running());
+}
+
+// Output that is no report: the stored report stays, whatever size the output has.
+class RejectedOutput : public FaultyTool, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RejectedOutput, KeepsTheReportHeld) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kToolUpdate);
+  tool.behave(Query::status, GetParam());
+  tool.behave(Query::update, GetParam());
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  // Never a report: offline, and neither status nor offers in the menu.
+  EXPECT_TRUE(panel->waitForLabel("Zavorido (offline)"));
+  ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+  std::vector<std::string> rows = menuRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], kLoadingHeader);
+  EXPECT_FALSE(hasRowStartingWith(rows, "⬆"));
+
+  // A good report, then bad output again: the good report stays.
+  tool.behave(Query::status, "normal");
+  ASSERT_TRUE(panel->click({"Refresh now"}));
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_TRUE(waitForRunsEnded(Query::status, tool.runs(Query::status).size()));
+  tool.behave(Query::status, GetParam());
+  const std::size_t before = tool.runs(Query::status).size();
+  ASSERT_TRUE(panel->click({"Refresh now"}));
+  ASSERT_TRUE(waitForRunsEnded(Query::status, before + 2));  // the opening's and the entry's
+  EXPECT_EQ(panel->label(), documents::kHealthyTitle);
+  rows = menuRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], kHealthyHeader);
+
+  ASSERT_TRUE(waitForRunsEnded(Query::status, tool.runs(Query::status).size()));
+  expectAllRunsGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, RejectedOutput, ::testing::Values("garbage", "huge"), behaviourName);
+
+// Output that is a report, however it comes: taken.
+class AcceptedOutput : public FaultyTool, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptedOutput, UpdatesTheBarAndTheMenu) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kToolUpdate);
+  tool.behave(Query::status, GetParam());
+  tool.behave(Query::update, GetParam());
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_TRUE(spinUntil([&] {
+    return hasRowStartingWith(menuRows(), documents::kToolUpdateEntry + " ●green");
+  })) << "the update report was not taken";
+  ASSERT_TRUE(waitForRunsEnded(Query::status, tool.runs(Query::status).size()));
+  expectAllRunsGone();
+}
+
+// "nonzero": a valid report and exit status 3. "huge-padded": a valid report followed by
+// 100 MiB of white space, which is still one JSON document with white space around it.
+INSTANTIATE_TEST_SUITE_P(Tool, AcceptedOutput, ::testing::Values("nonzero", "huge-padded"),
+                         behaviourName);
+
+TEST_F(FaultyTool, MissingToolIsFoundOnceInstalledWithoutARestart) {
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  tool.answer(Query::report, "earnings, now that the tool is there\n");
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  EXPECT_TRUE(panel->waitForLabel("Zavorido (offline)"));
+  std::vector<std::string> rows = menuRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], kLoadingHeader);
+  ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  auto report = waitForReport("Zavorido — earnings");
+  ASSERT_TRUE(report);
+  auto text = copyAllText(*report);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->rfind("Couldn't run glimmet:\n", 0), 0u) << *text;
+  EXPECT_GT(text->size(), std::string("Couldn't run glimmet:\n").size()) << "no reason given";
+  EXPECT_TRUE(tool.runs().empty());
+
+  const pid_t pid = app->pid();
+  desktop.installTool();
+  ASSERT_TRUE(panel->click({"Refresh now"}));
+  EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  report = waitForReport("Zavorido — earnings");
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(
+      spinUntil([&] { return copyAllText(*report) == "earnings, now that the tool is there\n"; }));
+  EXPECT_EQ(app->pid(), pid);
+  EXPECT_TRUE(app->running());
+}
+
+}  // namespace
+}  // namespace dv::e2e
