@@ -67,6 +67,7 @@ Desktop::Desktop() {
   const std::string browser = root() + "/bin/fake-browser";
   copyExecutable(std::string(DV_E2E_FIXTURES) + "/fake-browser", browser);
   copyExecutable(std::string(DV_E2E_FIXTURES) + "/fake-terminal", terminalPath());
+  copyExecutable(std::string(DV_E2E_FIXTURES) + "/fake-shell", root() + "/bin/fake-shell");
 
   // The browser is the default handler of web links, the way a desktop records that choice.
   writeFile(dataHome_ + "/applications/dv-fake-browser.desktop",
@@ -111,6 +112,10 @@ std::vector<std::vector<std::string>> Desktop::browserLaunches() const {
 
 std::vector<std::vector<std::string>> Desktop::terminalLaunches() const {
   return readRecords(fixture_ + "/terminal");
+}
+
+std::vector<std::vector<std::string>> Desktop::shellStarts() const {
+  return readRecords(fixture_ + "/shell");
 }
 
 std::vector<std::vector<std::string>> readRecords(const std::string& directory) {

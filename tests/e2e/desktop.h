@@ -57,6 +57,8 @@ class Desktop {
   // arguments after its own name.
   std::vector<std::vector<std::string>> browserLaunches() const;
   std::vector<std::vector<std::string>> terminalLaunches() const;
+  // Each start of the shell that the fake terminal names as the user's shell.
+  std::vector<std::vector<std::string>> shellStarts() const;
   std::string terminalPath() const { return root() + "/bin/fake-terminal"; }
 
  private:

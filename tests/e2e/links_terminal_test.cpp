@@ -1,0 +1,135 @@
+// Links reach the desktop's default browser; the live watch and the tool's self-update reach
+// its terminal emulator, which runs the tool and stays open in the user's shell.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "documents.h"
+#include "end_to_end.h"
+#include "test_support.h"
+
+namespace dv::e2e {
+namespace {
+
+using dv::platform::gtk::testing::spinFor;
+using dv::platform::gtk::testing::spinUntil;
+using Records = std::vector<std::vector<std::string>>;
+
+// The command line a terminal's shell must receive: the tool's path as one single-quoted shell
+// word (each single quote closed, escaped and reopened), a space, the subcommand.
+std::string commandLine(const std::string& path, const std::string& subcommand) {
+  std::string quoted;
+  for (char c : path) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return "'" + quoted + "' " + subcommand;
+}
+
+class Links : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    desktop.installTool();
+    tool.answer(Query::status, documents::kHealthy);
+    tool.answer(Query::update, documents::kToolUpdate);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  }
+};
+
+TEST_F(Links, AdAndWebsiteOpenInTheDefaultBrowser) {
+  ASSERT_TRUE(panel->click({documents::kHealthyAdEntry}));
+  ASSERT_TRUE(spinUntil([&] { return desktop.browserLaunches().size() == 1; }));
+  EXPECT_EQ(desktop.browserLaunches(), (Records{{documents::kHealthyAdUrl}}));
+
+  ASSERT_TRUE(panel->click({std::string("Open ") + DV_SITE_NAME}));
+  ASSERT_TRUE(spinUntil([&] { return desktop.browserLaunches().size() == 2; }));
+  EXPECT_EQ(desktop.browserLaunches()[1], std::vector<std::string>{DV_SITE_URL});
+}
+
+TEST_F(Links, AdWithAnEmptyLinkOpensNothing) {
+  tool.answer(Query::status, R"({"verdict": "active", "health": "ok", "ad_text": "No link",
+    "ad_url": "", "earnings": {"today_usd": "9.99", "lifetime_usd": "45.60"}})");
+  ASSERT_TRUE(panel->click({"Refresh now"}));
+  ASSERT_TRUE(panel->waitForLabel("Zavorido ($9.99 today · $45.60)"));
+  ASSERT_TRUE(panel->click({"Ad: No link"}));
+  spinFor(kSettle);
+  EXPECT_TRUE(desktop.browserLaunches().empty());
+}
+
+struct TerminalCase {
+  const char* name;
+  std::string entry;
+  std::string subcommand;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminalCommand : public Links, public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(TerminalCommand, RunsTheToolInTheTerminalWhichStaysOpen) {
+  const TerminalCase& c = GetParam();
+  ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+  ASSERT_TRUE(panel->click({c.entry}));
+
+  ASSERT_TRUE(spinUntil([&] { return !desktop.terminalLaunches().empty(); }))
+      << "the terminal was never started";
+  Records launches = desktop.terminalLaunches();
+  ASSERT_EQ(launches.size(), 1u);
+  // A terminal named by $TERMINAL takes the program to run after -e.
+  ASSERT_GE(launches[0].size(), 2u);
+  EXPECT_EQ(launches[0].front(), "-e");
+  EXPECT_EQ(launches[0].back(), commandLine(desktop.toolPath(), c.subcommand));
+
+  // The command line ran: the tool at its path (which holds a space and a quote) with the one
+  // subcommand, and then the window went on to the user's shell.
+  auto run = waitForRun(Query::other, [&](const ToolRun& run) {
+    return run.arguments == std::vector<std::string>{c.subcommand};
+  });
+  ASSERT_TRUE(run) << "the tool never ran with " << c.subcommand;
+  EXPECT_EQ(run->self, desktop.toolPath());
+  EXPECT_TRUE(spinUntil([&] { return desktop.shellStarts().size() == 1; }))
+      << "the window did not stay open in a shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, TerminalCommand,
+    ::testing::Values(TerminalCase{"LiveWatch", "Live watch in Terminal…", "watch"},
+                      TerminalCase{"ToolUpdate", documents::kToolUpdateEntry, "update"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using NoTerminal = EndToEnd;
+
+TEST_F(NoTerminal, IsReportedInAnAlert) {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    for (const char* name :
+         {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
+      std::string path = std::string(dir) + "/" + name;
+      if (::access(path.c_str(), X_OK) == 0) GTEST_SKIP() << path << " would be started";
+    }
+  }
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  desktop.setTerminal(desktop.root() + "/bin/no-such-terminal");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+
+  ASSERT_TRUE(panel->click({"Live watch in Terminal…"}));
+  auto alert = waitForWindow(app->pid(), "Duruduze Vav");
+  ASSERT_TRUE(alert) << "no alert";
+  ASSERT_TRUE(pressKeys(*alert, {"Return"}));
+  EXPECT_TRUE(waitForNoWindow(app->pid(), "Duruduze Vav"));
+  EXPECT_TRUE(tool.runs(Query::other).empty());
+  // Still at the user's service.
+  EXPECT_TRUE(panel->click({"Refresh now"}));
+  EXPECT_TRUE(app->running());
+}
+
+}  // namespace
+}  // namespace dv::e2e

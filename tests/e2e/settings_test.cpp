@@ -1,0 +1,145 @@
+// What the user sets from the menu: the login item (an XDG autostart entry) and the display
+// mode (kept in the preferences file across a restart); and quitting.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "documents.h"
+#include "end_to_end.h"
+#include "test_support.h"
+
+namespace dv::e2e {
+namespace {
+
+using dv::platform::gtk::testing::spinUntil;
+using dv::platform::gtk::testing::writeFile;
+
+// A key file's string value, or nothing.
+std::optional<std::string> keyFileValue(const std::string& path, const char* group,
+                                        const char* key) {
+  GKeyFile* file = g_key_file_new();
+  std::optional<std::string> value;
+  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (gchar* found = g_key_file_get_string(file, group, key, nullptr)) {
+      value = found;
+      g_free(found);
+    }
+  }
+  g_key_file_free(file);
+  return value;
+}
+
+// The program an Exec line starts (desktop-entry quoting is the shell's double quoting).
+std::optional<std::string> execProgram(const std::string& exec) {
+  gchar** argv = nullptr;
+  if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr)) return std::nullopt;
+  std::string program = argv[0];
+  g_strfreev(argv);
+  return program;
+}
+
+class Settings : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    desktop.installTool();
+    tool.answer(Query::status, documents::kHealthy);
+    tool.answer(Query::update, documents::kNoUpdates);
+  }
+
+  // The row of the menu that starts with `label`, as describe() shows it.
+  std::string row(const std::string& label) {
+    for (const std::string& line : menuRows()) {
+      if (line.rfind(label, 0) == 0) return line;
+    }
+    return "<no row " + label + ">";
+  }
+};
+
+TEST_F(Settings, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_EQ(row("Launch at login"), "Launch at login [ ]");
+
+  ASSERT_TRUE(panel->click({"Launch at login"}));
+  const std::string entry = desktop.autostartEntry();
+  ASSERT_TRUE(spinUntil([&] { return exists(entry); })) << entry << " was not written";
+  EXPECT_EQ(keyFileValue(entry, "Desktop Entry", "Type"), "Application");
+  auto exec = keyFileValue(entry, "Desktop Entry", "Exec");
+  ASSERT_TRUE(exec);
+  // The copy this test started, whose path holds a space.
+  EXPECT_EQ(execProgram(*exec), desktop.executable()) << *exec;
+  EXPECT_NE(keyFileValue(entry, "Desktop Entry", "Hidden"), "true");
+  EXPECT_TRUE(spinUntil([&] { return row("Launch at login") == "Launch at login [x]"; }));
+
+  ASSERT_TRUE(panel->click({"Launch at login"}));
+  EXPECT_TRUE(spinUntil([&] { return !exists(entry); })) << entry << " was not removed";
+  EXPECT_TRUE(spinUntil([&] { return row("Launch at login") == "Launch at login [ ]"; }));
+}
+
+struct Mode {
+  std::string label;
+  std::string raw;
+  std::string title;
+};
+
+const Mode kModes[] = {
+    {"Today only", "today", "$1.23 today"},
+    {"Today · total (no label)", "compact", "$1.23 today · $45.60"},
+    {"Zavorido + today + total", "full", documents::kHealthyTitle},
+    {"Total only", "total", "$45.60"},
+};
+
+TEST_F(Settings, DisplayModesChangeTheTitleAndTheLastChoiceSurvivesARestart) {
+  // A stored value that is no mode's (only the letter case differs) reads as the full mode.
+  ::mkdir((desktop.configHome() + "/duruduze-vav").c_str(), 0755);
+  writeFile(desktop.preferencesFile(), "[Preferences]\ndisplayMode=Today\n");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_EQ(row("  Zavorido + today + total"), "  Zavorido + today + total [x]");
+
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.label);
+    ASSERT_TRUE(panel->click({"Display", mode.label}));
+    EXPECT_TRUE(panel->waitForLabel(mode.title));
+    EXPECT_EQ(keyFileValue(desktop.preferencesFile(), "Preferences", "displayMode"), mode.raw);
+    // Exactly the chosen mode carries the check mark.
+    for (const Mode& other : kModes) {
+      std::string mark = other.raw == mode.raw ? " [x]" : " [ ]";
+      EXPECT_TRUE(spinUntil([&] { return row("  " + other.label) == "  " + other.label + mark; }))
+          << other.label;
+    }
+  }
+
+  // "Total only" was chosen last: a new start shows the total and checks it.
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(panel->waitForLabel("$45.60"));
+  EXPECT_EQ(row("  Total only"), "  Total only [x]");
+  EXPECT_EQ(row("  Zavorido + today + total"), "  Zavorido + today + total [ ]");
+}
+
+using Quit = EndToEnd;
+
+TEST_F(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.hold(Query::status);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(waitForRun(Query::status));
+
+  EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
+  EXPECT_EQ(app->waitForExit(), 0);
+  // The run it left behind is not its business any more; it ends on its own.
+  tool.release(Query::status);
+  EXPECT_TRUE(spinUntil([&] {
+    for (const ToolRun& run : tool.runs(Query::status)) {
+      if (!run.finished) return false;
+    }
+    return true;
+  }));
+}
+
+}  // namespace
+}  // namespace dv::e2e

@@ -1,0 +1,80 @@
+// The application-update offer: its alert found on the display and answered with the keyboard
+// (the focus starts on the first button; Tab moves to the next), each button doing what it
+// says.
+
+#include <gtest/gtest.h>
+
+#include "documents.h"
+#include "end_to_end.h"
+#include "test_support.h"
+
+namespace dv::e2e {
+namespace {
+
+using dv::platform::gtk::testing::spinFor;
+using dv::platform::gtk::testing::spinUntil;
+
+const std::string kAlertTitle = "Duruduze Vav";
+const std::string kDownloadUrl = "https://example.com/download/0.2.0?from=0.1.0";
+const std::string kUpgrade = "brew upgrade --cask duruduze-vav@beta";
+
+class UpdateOffer : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    desktop.installTool();
+    tool.answer(Query::status, documents::kHealthy);
+    tool.answer(Query::update, documents::kAppUpdate);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+  }
+
+  // Chooses the application-update entry and waits for the offer's alert.
+  std::optional<XWindow> openOffer() {
+    EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
+    return waitForWindow(app->pid(), kAlertTitle);
+  }
+};
+
+TEST_F(UpdateOffer, DownloadOpensTheDownloadPage) {
+  auto alert = openOffer();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(pressKeys(*alert, {"Return"}));  // the first button, which has the focus
+  EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  EXPECT_TRUE(spinUntil([&] { return !desktop.browserLaunches().empty(); }));
+  EXPECT_EQ(desktop.browserLaunches(), (std::vector<std::vector<std::string>>{{kDownloadUrl}}));
+}
+
+TEST_F(UpdateOffer, CopyPutsTheCommandOnTheClipboard) {
+  claimClipboard("dv-e2e: before the offer");
+  auto alert = openOffer();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(pressKeys(*alert, {"Tab", "Return"}));
+  EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  std::optional<std::string> copied;
+  EXPECT_TRUE(spinUntil([&] {
+    copied = clipboardText();
+    return copied != "dv-e2e: before the offer";
+  }));
+  EXPECT_EQ(copied, kUpgrade);
+  EXPECT_TRUE(desktop.browserLaunches().empty());
+}
+
+TEST_F(UpdateOffer, CancelDoesNothing) {
+  claimClipboard("dv-e2e: before the offer");
+  auto alert = openOffer();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(pressKeys(*alert, {"Tab", "Tab", "Return"}));
+  EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  spinFor(kSettle);
+  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
+  EXPECT_TRUE(desktop.browserLaunches().empty());
+  // The entry stays: choosing it changes nothing that was held.
+  EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
+  ASSERT_TRUE(waitForWindow(app->pid(), kAlertTitle));
+}
+
+}  // namespace
+}  // namespace dv::e2e
