@@ -128,36 +128,53 @@ void Panel::close() {
   if (!bus_.empty()) client_.event(bus_, menu_, 0, "closed");
 }
 
+bool Panel::clicked(int id, std::string& error) {
+  auto reply =
+      client_.call(bus_, menu_, "com.canonical.dbusmenu", "Event",
+                   g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), &error);
+  if (reply) g_variant_unref(*reply);
+  return reply.has_value();
+}
+
 ::testing::AssertionResult Panel::click(const std::vector<std::string>& path) {
-  auto shown = open();
-  if (!shown) return ::testing::AssertionFailure() << "the menu did not answer";
-  const ExportedItem* level = &shown->root;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const ExportedItem* found = nullptr;
-    for (const ExportedItem& child : level->children) {
-      if (child.label && shownLabel(*child.label) == path[i]) found = &child;
+  // The opening starts a refresh, and an accepted report rebuilds the menu: rows that change
+  // kind get new ids, and an event for an id that is gone fails. A host re-reads the layout
+  // when told it changed; so does this one, and tries again.
+  std::string failure;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto shown = open();
+    if (!shown) return ::testing::AssertionFailure() << "the menu did not answer";
+    const ExportedItem* level = &shown->root;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const ExportedItem* found = nullptr;
+      for (const ExportedItem& child : level->children) {
+        if (child.label && shownLabel(*child.label) == path[i]) found = &child;
+      }
+      if (found == nullptr) {
+        close();
+        auto missing = ::testing::AssertionFailure() << "no entry \"" << path[i] << "\" in:";
+        for (const std::string& row : describe(*level)) missing << "\n  " << row;
+        return missing;
+      }
+      if (i + 1 < path.size()) {
+        client_.aboutToShow(bus_, menu_, found->id);
+        client_.event(bus_, menu_, found->id, "opened");
+        level = found;
+        continue;
+      }
+      if (!found->enabled) {
+        close();
+        return ::testing::AssertionFailure() << "entry \"" << path[i] << "\" is disabled";
+      }
+      if (clicked(found->id, failure)) {
+        close();
+        return ::testing::AssertionSuccess();
+      }
     }
-    if (found == nullptr) {
-      close();
-      auto failure = ::testing::AssertionFailure() << "no entry \"" << path[i] << "\" in:";
-      for (const std::string& row : describe(*level)) failure << "\n  " << row;
-      return failure;
-    }
-    if (i + 1 < path.size()) {
-      client_.aboutToShow(bus_, menu_, found->id);
-      client_.event(bus_, menu_, found->id, "opened");
-      level = found;
-      continue;
-    }
-    if (!found->enabled) {
-      close();
-      return ::testing::AssertionFailure() << "entry \"" << path[i] << "\" is disabled";
-    }
-    bool clicked = client_.event(bus_, menu_, found->id, "clicked");
     close();
-    if (!clicked) return ::testing::AssertionFailure() << "the click was not answered";
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
   }
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the click was not answered: " << failure;
 }
 
 std::string Panel::dotColour(const ExportedItem& item) const {

@@ -52,6 +52,8 @@ class Panel {
 
  private:
   bool findItem();
+  // Sends a click on the row `id`; false with the bus's error when it is not taken.
+  bool clicked(int id, std::string& error);
 
   pid_t application_;
   std::string resources_;
