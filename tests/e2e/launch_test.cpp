@@ -21,11 +21,53 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
   // The first status run is under way and waits: the bar shows the placeholder meanwhile.
   ASSERT_TRUE(waitForRun(Query::status));
   EXPECT_TRUE(panel->waitForLabel("Zavorido (…)"));
+  EXPECT_EQ(panel->title(), "Zavorido (…)");
+  // A panel cannot dim a label: the dim state shows in the icon, one of the package's.
+  auto dimIcon = panel->iconFile();
+  ASSERT_TRUE(dimIcon) << "no icon of the package";
+  EXPECT_EQ(dimIcon->rfind(desktop.resources() + "/", 0), 0u) << *dimIcon;
   ExpectedMenu loading;
   EXPECT_TRUE(waitForMenu(loading.rows()));
 
   tool.release(Query::status);
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_EQ(panel->title(), documents::kHealthyTitle);
+  auto icon = panel->iconFile();
+  ASSERT_TRUE(icon) << "no icon of the package";
+  EXPECT_NE(icon, dimIcon) << "earnings look as dim as the placeholder";
+}
+
+TEST_F(Launch, OpeningTheMenuStartsOneRefresh) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_TRUE(waitForRunsEnded(Query::status, 1));
+  ASSERT_EQ(tool.runs(Query::status).size(), 1u);
+
+  // About-to-show and "opened" are one opening: one refresh, whose result shows on the bar.
+  tool.answer(Query::status, R"({"earnings": {"today_usd": "3.00", "lifetime_usd": "47.37"}})");
+  ASSERT_TRUE(panel->open());
+  panel->close();
+  EXPECT_TRUE(panel->waitForLabel("Zavorido ($3.00 today · $47.37)"));
+  ASSERT_TRUE(waitForRunsEnded(Query::status, 2));
+  EXPECT_EQ(tool.runs(Query::status).size(), 2u);
+  EXPECT_EQ(tool.runs(Query::update).size(), 1u);  // opening the menu checks no updates
+}
+
+TEST_F(Launch, TheStatusIsRefreshedEveryMinuteWithoutBeingAsked) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+
+  // Nobody touches the menu: only the timer can bring the new figures.
+  tool.answer(Query::status, R"({"earnings": {"today_usd": "1.24", "lifetime_usd": "45.61"}})");
+  EXPECT_TRUE(panel->waitForLabel("Zavorido ($1.24 today · $45.61)", std::chrono::seconds(120)));
+  EXPECT_EQ(tool.runs(Query::status).size(), 2u);
+  EXPECT_EQ(tool.runs(Query::update).size(), 1u);  // the update check waits six hours
 }
 
 TEST_F(Launch, TheToolRunsWithTheArgumentsAndEnvironmentOfLaunch) {

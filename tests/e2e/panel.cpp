@@ -96,6 +96,23 @@ std::optional<std::string> Panel::label() {
   return client_.itemStringProperty(bus_, "XAyatanaLabel");
 }
 
+std::optional<std::string> Panel::title() {
+  if (bus_.empty()) return std::nullopt;
+  return client_.itemStringProperty(bus_, "Title");
+}
+
+std::optional<std::string> Panel::iconFile() {
+  if (bus_.empty()) return std::nullopt;
+  auto directory = client_.itemStringProperty(bus_, "IconThemePath");
+  auto name = client_.itemStringProperty(bus_, "IconName");
+  if (!directory || !name || name->empty()) return std::nullopt;
+  for (const char* extension : {".svg", ".png"}) {
+    std::string path = *directory + "/" + *name + extension;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return path;
+  }
+  return std::nullopt;
+}
+
 ::testing::AssertionResult Panel::waitForLabel(const std::string& expected,
                                                std::chrono::milliseconds deadline) {
   std::optional<std::string> seen;

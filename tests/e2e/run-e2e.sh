@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 for argument in "$@"; do
   [ "$argument" = "--gtest_list_tests" ] && exec "$@"
 done
+command -v xdotool >/dev/null 2>&1 || { echo "run-e2e: xdotool is missing (run scripts/install-deps)" >&2; exit 1; }
 export G_SLICE=always-malloc
 export LSAN_OPTIONS="suppressions=$here/../platform/linux/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
