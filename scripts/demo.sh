@@ -83,7 +83,7 @@ XML
 cat >"$home/inner.sh" <<'INNER'
 set -u
 APP=$1 OUT=$2 SERVICE=$3 LOGS=$4
-fail() { echo "demo: $*" >&2; exit 1; }
+fail() { echo "demo: $*" >&3; exit 1; }
 waitfor() {  # waitfor TENTHS COMMAND...: retry until the command succeeds
   local n=$1; shift
   for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -144,7 +144,10 @@ pids="$!"
 for _ in $(seq 300); do [ -s "$home/display" ] && break; sleep 0.1; done
 [ -s "$home/display" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
 mkdir -p "$OUT/logs"
+# The session's own chatter (bus activation, xfconfd) goes to a log; the script's reasons for
+# failing reach the terminal through fd 3.
 demo_env DISPLAY=":$(cat "$home/display")" GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-  dbus-run-session -- bash "$home/inner.sh" "$APP" "$OUT" "$SERVICE" "$OUT/logs"
+  dbus-run-session -- bash "$home/inner.sh" "$APP" "$OUT" "$SERVICE" "$OUT/logs" \
+  3>&2 2>"$OUT/logs/session.log"
 echo "demo: screenshots in $OUT:"
 ls "$OUT"/*.png

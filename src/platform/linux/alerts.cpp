@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/linux_services.h"
+#include "platform/linux/valid_utf8.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -26,11 +27,13 @@ std::string withoutMnemonics(const std::string& label) {
 class DialogAlerts final : public Alerts {
  public:
   int runModal(const AlertSpec& alert) override {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                               GTK_BUTTONS_NONE, "%s", alert.messageText.c_str());
+    // Informative texts can carry the system's own messages: shown, whatever their bytes.
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
+                               validUtf8(alert.messageText).c_str());
     if (!alert.informativeText.empty()) {
       gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                               alert.informativeText.c_str());
+                                               validUtf8(alert.informativeText).c_str());
     }
     gtk_window_set_title(GTK_WINDOW(dialog), kAppName);
     // No parent window to sit on: keep it where the user sees it.
@@ -43,7 +46,8 @@ class DialogAlerts final : public Alerts {
       buttons = 1;
     } else {
       for (int i = 0; i < buttons; ++i) {
-        gtk_dialog_add_button(GTK_DIALOG(dialog), withoutMnemonics(alert.buttons[i]).c_str(),
+        gtk_dialog_add_button(GTK_DIALOG(dialog),
+                              withoutMnemonics(validUtf8(alert.buttons[i])).c_str(),
                               kFirstButton + i);
       }
     }
