@@ -7,7 +7,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake --preset default $(if $(BUNDLED_TOOL),-DBUNDLED_TOOL=$(abspath $(BUNDLED_TOOL))) >/dev/null
+	@# Always passed, so a tool shipped by one build is not shipped by the next without being asked.
+	@cmake --preset default -DBUNDLED_TOOL=$(if $(BUNDLED_TOOL),$(abspath $(BUNDLED_TOOL))) >/dev/null
 
 build: configure
 	@cmake --build --preset default

@@ -41,7 +41,7 @@ std::string stringProperty(gpointer object, const char* name) {
 
 // While runModal runs, waits for its dialog, records it, and answers with `answer` (which may
 // be GTK's own response for a dialog closed by the window manager).
-int runAndAnswer(Alerts& alerts, const AlertSpec& spec, Seen& seen,
+int runAndAnswer(Alerts& alerts, const AlertSpec& alert, Seen& seen,
                  std::function<void(GtkDialog*)> answer) {
   struct Watch {
     Seen* seen;
@@ -73,7 +73,7 @@ int runAndAnswer(Alerts& alerts, const AlertSpec& spec, Seen& seen,
         return G_SOURCE_REMOVE;
       },
       &watch);
-  return alerts.runModal(spec);
+  return alerts.runModal(alert);
 }
 
 TEST(Alerts, ButtonsInOrderAnswerOneThousandPlusTheirIndex) {
