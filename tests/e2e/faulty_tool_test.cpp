@@ -81,7 +81,10 @@ TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
     EXPECT_FALSE(run.finished) << "pid " << run.pid << " was not stopped";
     EXPECT_EQ(run.terminateRequests, 1) << "pid " << run.pid;
   }
-  EXPECT_EQ(menuRows()[0], kLoadingHeader);
+  // Read without opening the menu, which would start another run that hangs.
+  auto layout = panel->layout();
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(panel->describe(layout->root)[0], kLoadingHeader);
 
   // A tool that answers again is taken at once.
   tool.behave(Query::status, "normal");

@@ -38,6 +38,7 @@ class Links : public EndToEnd {
     tool.answer(Query::update, documents::kToolUpdate);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));  // its offer is in the menu
   }
 };
 
@@ -75,7 +76,6 @@ class TerminalCommand : public Links, public ::testing::WithParamInterface<Termi
 
 TEST_P(TerminalCommand, RunsTheToolInTheTerminalWhichStaysOpen) {
   const TerminalCase& c = GetParam();
-  ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
   ASSERT_TRUE(panel->click({c.entry}));
 
   ASSERT_TRUE(spinUntil([&] { return !desktop.terminalLaunches().empty(); }))

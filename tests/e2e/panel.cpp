@@ -183,6 +183,14 @@ bool Panel::clicked(int id, std::string& error) {
         close();
         return ::testing::AssertionFailure() << "entry \"" << path[i] << "\" is disabled";
       }
+      // The row may have been rebuilt in place since the layout was read (an accepted
+      // report shifts the rows): click only while the id still shows that entry.
+      auto now = layout();
+      const ExportedItem* same = now ? findById(now->root, found->id) : nullptr;
+      if (same == nullptr || !same->label || shownLabel(*same->label) != path[i]) {
+        failure = "the entry moved while it was being clicked";
+        break;
+      }
       if (clicked(found->id, failure)) {
         close();
         return ::testing::AssertionSuccess();
@@ -254,6 +262,14 @@ std::string shownLabel(const std::string& label) {
     shown += label[i];
   }
   return shown;
+}
+
+const ExportedItem* findById(const ExportedItem& root, int id) {
+  if (root.id == id) return &root;
+  for (const ExportedItem& child : root.children) {
+    if (const ExportedItem* found = findById(child, id)) return found;
+  }
+  return nullptr;
 }
 
 const ExportedItem* findShown(const ExportedItem& root, const std::string& label) {

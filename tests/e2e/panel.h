@@ -68,6 +68,7 @@ class Panel {
 
 // A dbusmenu label as a host shows it: "__" is one underscore, a single "_" marks a mnemonic.
 std::string shownLabel(const std::string& label);
+const ExportedItem* findById(const ExportedItem& root, int id);
 // The row shown as `label`, searched depth-first.
 const ExportedItem* findShown(const ExportedItem& root, const std::string& label);
 
