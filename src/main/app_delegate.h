@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/app_settings.h"
+#include "main/detail_window.h"
+#include "platform/platform.h"
+#include "presentation/color_role.h"
+#include "presentation/display_mode.h"
+#include "reports/status.h"
+#include "reports/update_info.h"
+#include "toolbridge/tool_environment.h"
+
+namespace dv::app {
+
+// The application controller: owns the status item, the timers, the last accepted reports and
+// the report window, and carries out every menu action.
+//
+// Always create it with std::make_shared: background work and timers refer to it through weak
+// pointers and drop their results once it is gone. Every member function runs on the main
+// thread; state is only ever touched there.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+ public:
+  // The services outlive the controller. Builds the hidden report window; nothing else happens
+  // before launch.
+  AppDelegate(platform::Platform& platform, AppSettings settings);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  void applicationDidFinishLaunching();
+  // Menu delegate: rebuild before each display; refresh when it has opened.
+  void menuNeedsUpdate();
+  void menuWillOpen();
+
+  // Menu actions.
+  void showEarnings();
+  void showHistory();
+  void showDaily();
+  void showWeekly();
+  void showMonthly();
+  void showYearly();
+  void showStatus();
+  void openAd();
+  void openSite();
+  void openWatch();
+  void selectMode(const std::optional<std::string>& representedObject);
+  void refreshNow();
+  void runCliUpdate();
+  void downloadAppUpdate();
+  void toggleLogin();
+  void quitApp();
+
+  // Runs the menu action named `action` (as the menu rows carry it); unknown names do nothing.
+  void perform(const std::string& action, const std::optional<std::string>& representedObject);
+
+  // Read access for tests.
+  const std::optional<reports::Status>& lastStatus() const { return lastStatus_; }
+  const std::optional<reports::UpdateInfo>& lastUpdate() const { return lastUpdate_; }
+
+ private:
+  // Launch and refresh.
+  void refresh();
+  void applyRefresh(std::optional<reports::Status> status);
+  // Updates.
+  void checkForUpdates();
+  void applyUpdate(reports::UpdateInfo update);
+  // Title.
+  void setTitle(const std::string& title, const platform::Color& color);
+  void updateTitle();
+  presentation::DisplayMode currentMode() const;
+  // Menu.
+  void rebuildMenu();
+  // Reports.
+  void openDetail(const std::string& title, std::vector<std::string> arguments);
+  // Terminal commands.
+  void runInTerminal(const std::string& subcommand);
+  // First run.
+  void installBundledCLIIfNeeded();
+  static bool hasWorkingPython(const platform::FileSystem& files,
+                               const std::vector<std::string>& locations);
+  void offerPythonInstall();
+
+  // What background work may touch: thread-safe services only, never the controller.
+  struct Background {
+    toolbridge::ToolEnvironment tools;
+    platform::Dispatch& dispatch;
+  };
+  Background background() const;
+  toolbridge::ToolEnvironment toolEnvironment() const;
+  platform::Color color(presentation::ColorRole role) const;
+
+  // Injected once; declared first because the fields below are built from them.
+  platform::Platform platform_;
+  const AppSettings settings_;
+
+  std::unique_ptr<platform::StatusItem> statusItem_;
+  std::shared_ptr<platform::Cancellable> timer_;
+  std::shared_ptr<platform::Cancellable> updateTimer_;
+  std::optional<reports::Status> lastStatus_;
+  std::optional<reports::UpdateInfo> lastUpdate_;
+  DetailWindowController detail_;
+  const platform::Color fg_;
+  const platform::Color dim_;
+  const platform::Color okColor_;
+  const platform::Color warnColor_;
+  const platform::Color errColor_;
+};
+
+}  // namespace dv::app

@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "main/app_delegate.h"
+#include "toolbridge/glimmet.h"
+
+namespace dv::app {
+
+namespace {
+constexpr unsigned kToolMode = 0755;
+constexpr int kInstall = 1000;
+}  // namespace
+
+// Every failure stops quietly: launch goes on and the tool locator finds whatever it finds.
+//
+// The copy is made under a temporary name in the install directory, made executable there and
+// only then renamed over the install path. A crash or a full disk therefore never leaves a
+// half-copied or non-executable tool at the path the locator tries first, and a non-executable
+// file already there is replaced in the same atomic step. A directory at the install path makes
+// the rename fail, which ends the install like any other failure.
+void AppDelegate::installBundledCLIIfNeeded() {
+  platform::FileSystem& files = platform_.files;
+  const std::string home = platform_.environment.homeDirectory();
+  for (const std::string& location : toolbridge::installLocations(home)) {
+    // Whatever its age, an installed tool is never replaced here.
+    if (files.isExecutableFile(location)) return;
+  }
+
+  const std::optional<std::string> resources = platform_.bundle.resourcesDirectory();
+  if (!resources) return;
+  const std::string shipped = *resources + "/glimmet";
+  if (!files.isExecutableFile(shipped)) return;
+
+  const std::string directory = home + "/.local/bin";
+  const std::string target = directory + "/glimmet";
+  if (!files.createDirectories(directory)) return;
+
+  const std::optional<std::string> temporary = files.copyToTemporary(shipped, directory);
+  if (!temporary) return;
+  if (!files.setPermissions(*temporary, kToolMode) || !files.rename(*temporary, target)) {
+    files.remove(*temporary);
+  }
+}
+
+// Presence and execute permission are all that count; the interpreter is never started.
+bool AppDelegate::hasWorkingPython(const platform::FileSystem& files,
+                                   const std::vector<std::string>& locations) {
+  return std::any_of(locations.begin(), locations.end(),
+                     [&files](const std::string& path) { return files.isExecutableFile(path); });
+}
+
+void AppDelegate::offerPythonInstall() {
+  platform::AlertSpec alert;
+  alert.messageText = "Finish setup: install Python";
+  alert.informativeText =
+      "Duruduze Vav reads your earnings with a small Python tool. Python comes with Apple's free "
+      "Command Line Tools. Install it now? macOS shows Apple's installer (about a minute); "
+      "earnings appear once it finishes.";
+  alert.buttons = {"Install", "Later"};
+  if (platform_.alerts.runModal(alert) != kInstall) return;
+  // Not waited for; an installer that cannot start is ignored.
+  platform_.processes.launchDetached(settings_.installerExecutable, settings_.installerArguments);
+}
+
+}  // namespace dv::app

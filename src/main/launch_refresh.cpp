@@ -1,0 +1,101 @@
+#include <utility>
+
+#include "main/app_delegate.h"
+#include "presentation/bar_title.h"
+#include "reports/decode.h"
+#include "toolbridge/glimmet.h"
+
+namespace dv::app {
+
+namespace {
+constexpr platform::Seconds kRefreshInterval{60.0};
+constexpr platform::Seconds kUpdateInterval{21600.0};
+}  // namespace
+
+void AppDelegate::applicationDidFinishLaunching() {
+  // The shipped tool is in place before anything runs it.
+  installBundledCLIIfNeeded();
+
+  statusItem_ = platform_.statusBar.makeStatusItem();
+  setTitle(presentation::kPlaceholderTitle, dim_);
+
+  // The status item belongs to the controller, so its callbacks must not keep it alive.
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  platform::MenuCallbacks callbacks;
+  callbacks.needsUpdate = [weak] {
+    if (auto self = weak.lock()) self->menuNeedsUpdate();
+  };
+  callbacks.willOpen = [weak] {
+    if (auto self = weak.lock()) self->menuWillOpen();
+  };
+  callbacks.activate = [weak](const std::string& action,
+                              const std::optional<std::string>& represented) {
+    if (auto self = weak.lock()) self->perform(action, represented);
+  };
+  statusItem_->attachMenu(std::move(callbacks));
+  rebuildMenu();
+
+  refresh();
+  timer_ = platform_.dispatch.scheduleRepeating(kRefreshInterval, [weak] {
+    if (auto self = weak.lock()) self->refresh();
+  });
+  checkForUpdates();
+  updateTimer_ = platform_.dispatch.scheduleRepeating(kUpdateInterval, [weak] {
+    if (auto self = weak.lock()) self->checkForUpdates();
+  });
+
+  // The probe reads only the file system and never holds the controller, so the controller
+  // can never end up destroyed on a background thread.
+  const Background bg = background();
+  auto probe = [weak, bg, locations = settings_.pythonLocations] {
+    if (weak.expired()) return;
+    if (hasWorkingPython(bg.tools.files, locations)) return;
+    bg.dispatch.asyncMain([weak] {
+      if (auto self = weak.lock()) self->offerPythonInstall();
+    });
+  };
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, std::move(probe));
+}
+
+// Runs are neither serialised nor cancelled: each result is applied on the main queue in the
+// order the runs finish, so the run that finishes last wins. The background part works only on
+// copies and never touches the controller.
+void AppDelegate::refresh() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+    const std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
+                                                      toolbridge::kDefaultTimeout);
+    std::optional<reports::Status> status = reports::decodeStatus(output);
+    bg.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
+      if (auto self = weak.lock()) self->applyRefresh(std::move(status));
+    });
+  });
+}
+
+// A report that does not decode keeps the one held; the title is redrawn either way. Only a
+// new report changes what the menu shows, so only then is it rebuilt.
+void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
+  const bool accepted = status.has_value();
+  if (accepted) lastStatus_ = std::move(status);
+  updateTitle();
+  if (accepted) rebuildMenu();
+}
+
+void AppDelegate::menuNeedsUpdate() {
+  rebuildMenu();
+}
+
+void AppDelegate::menuWillOpen() {
+  refresh();
+}
+
+void AppDelegate::refreshNow() {
+  refresh();
+}
+
+void AppDelegate::quitApp() {
+  platform_.application.terminate();
+}
+
+}  // namespace dv::app

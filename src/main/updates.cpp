@@ -1,0 +1,71 @@
+#include <utility>
+
+#include "main/app_delegate.h"
+#include "main/url.h"
+#include "reports/decode.h"
+#include "toolbridge/glimmet.h"
+
+namespace dv::app {
+
+namespace {
+constexpr const char* kDefaultUpgrade = "brew upgrade --cask duruduze-vav";
+constexpr int kDownload = 1000;
+constexpr int kCopyCommand = 1001;
+}  // namespace
+
+void AppDelegate::checkForUpdates() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+    const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
+                                             toolbridge::appVersion(bg.tools.bundle)};
+    const std::string output =
+        toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
+    std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);
+    // A check that yields no report changes nothing, not even the menu.
+    if (!update) return;
+    bg.dispatch.asyncMain([weak, update = std::move(*update)]() mutable {
+      if (auto self = weak.lock()) self->applyUpdate(std::move(update));
+    });
+  });
+}
+
+// The update entries come and go with the reports, so every accepted one rebuilds the menu.
+void AppDelegate::applyUpdate(reports::UpdateInfo update) {
+  lastUpdate_ = std::move(update);
+  rebuildMenu();
+}
+
+void AppDelegate::downloadAppUpdate() {
+  // Fixed now, while the alert is built; the alert's modal loop may let a newer report in.
+  std::string version;
+  std::string command = kDefaultUpgrade;
+  if (lastUpdate_ && lastUpdate_->app) {
+    if (lastUpdate_->app->latest) version = *lastUpdate_->app->latest;
+    // A present but empty command is the tool's word: it is shown and copied as it is.
+    if (lastUpdate_->app->upgrade) command = *lastUpdate_->app->upgrade;
+  }
+
+  platform::AlertSpec alert;
+  alert.messageText = "Update Duruduze Vav";
+  if (!version.empty()) alert.messageText += " \u2192 " + version;
+  alert.informativeText =
+      "Installed via Homebrew? Run:\n    " + command +
+      "\n\nOtherwise download the new app, then quit this one and replace it in your "
+      "Applications folder.";
+  alert.buttons = {"Download", "Copy brew command", "Cancel"};
+
+  const int answer = platform_.alerts.runModal(alert);
+  if (answer == kDownload) {
+    // Read anew: a check may have replaced the report while the alert was up. The link is the
+    // tool's output, so only a web link is opened.
+    if (!lastUpdate_ || !lastUpdate_->app || !lastUpdate_->app->url) return;
+    const std::string link = *lastUpdate_->app->url;
+    if (isOpenableWebLink(link)) platform_.workspace.openURL(link);
+  } else if (answer == kCopyCommand) {
+    platform_.pasteboard.clearContents();
+    platform_.pasteboard.setString(command);
+  }
+}
+
+}  // namespace dv::app

@@ -1,0 +1,50 @@
+#include "fakes/fake_child_processes.h"
+
+#include <utility>
+
+namespace dv::fakes {
+namespace {
+
+std::string describe(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::string line = executable;
+  for (const std::string& a : arguments) line += " " + a;
+  return line;
+}
+
+}  // namespace
+
+platform::CaptureResult FakeChildProcesses::printed(std::string text) {
+  platform::CaptureResult r;
+  r.launched = true;
+  r.output = std::move(text);
+  return r;
+}
+
+platform::CaptureResult FakeChildProcesses::launchFailure(std::string description) {
+  platform::CaptureResult r;
+  r.launched = false;
+  r.launchError = std::move(description);
+  return r;
+}
+
+platform::CaptureResult FakeChildProcesses::runAndCapture(
+    const platform::CaptureRequest& request) const {
+  journal_.record("processes.runAndCapture " + describe(request.executable, request.arguments));
+  requests_.push_back(request);
+  if (!answers_.empty()) {
+    platform::CaptureResult r = std::move(answers_.front());
+    answers_.pop_front();
+    return r;
+  }
+  if (responder_) return responder_(request);
+  return launchFailure("No such file or directory");
+}
+
+bool FakeChildProcesses::launchDetached(const std::string& executable,
+                                        const std::vector<std::string>& arguments) const {
+  journal_.record("processes.launchDetached " + describe(executable, arguments));
+  detached_.push_back({executable, arguments});
+  return detachedSucceeds_;
+}
+
+}  // namespace dv::fakes

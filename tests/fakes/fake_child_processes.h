@@ -1,0 +1,53 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/journal.h"
+#include "platform/child_process.h"
+
+namespace dv::fakes {
+
+struct DetachedLaunch {
+  std::string executable;
+  std::vector<std::string> arguments;
+  friend bool operator==(const DetachedLaunch&, const DetachedLaunch&) = default;
+};
+
+// Child processes that never start anything. Each run takes the next scripted answer; when
+// none is left the responder answers, and without one the run fails to launch as a missing
+// executable would. Every request is kept.
+class FakeChildProcesses : public platform::ChildProcesses {
+ public:
+  using Responder = std::function<platform::CaptureResult(const platform::CaptureRequest&)>;
+
+  explicit FakeChildProcesses(Journal& journal) : journal_(journal) {}
+
+  platform::CaptureResult runAndCapture(const platform::CaptureRequest& request) const override;
+  bool launchDetached(const std::string& executable,
+                      const std::vector<std::string>& arguments) const override;
+
+  void answerNext(platform::CaptureResult result) { answers_.push_back(std::move(result)); }
+  // Shorthand: the next run prints `text` and exits.
+  void printNext(std::string text) { answerNext(printed(std::move(text))); }
+  void respondWith(Responder responder) { responder_ = std::move(responder); }
+  void setDetachedLaunchSucceeds(bool succeeds) { detachedSucceeds_ = succeeds; }
+
+  static platform::CaptureResult printed(std::string text);
+  static platform::CaptureResult launchFailure(std::string description);
+
+  const std::vector<platform::CaptureRequest>& requests() const { return requests_; }
+  const std::vector<DetachedLaunch>& detachedLaunches() const { return detached_; }
+
+ private:
+  Journal& journal_;
+  mutable std::deque<platform::CaptureResult> answers_;
+  Responder responder_;
+  bool detachedSucceeds_ = true;
+  mutable std::vector<platform::CaptureRequest> requests_;
+  mutable std::vector<DetachedLaunch> detached_;
+};
+
+}  // namespace dv::fakes

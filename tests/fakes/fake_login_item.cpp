@@ -1,0 +1,35 @@
+#include "fakes/fake_login_item.h"
+
+#include <utility>
+
+namespace dv::fakes {
+
+void FakeLoginItem::failNext(std::string description,
+                             std::optional<platform::LoginItemStatus> statusAfter) {
+  failure_ = std::move(description);
+  statusAfterFailure_ = statusAfter;
+}
+
+std::optional<std::string> FakeLoginItem::registerItem() {
+  journal_.record("loginItem.register");
+  ++registrations;
+  return answer(platform::LoginItemStatus::enabled);
+}
+
+std::optional<std::string> FakeLoginItem::unregisterItem() {
+  journal_.record("loginItem.unregister");
+  ++unregistrations;
+  return answer(platform::LoginItemStatus::notRegistered);
+}
+
+std::optional<std::string> FakeLoginItem::answer(platform::LoginItemStatus onSuccess) {
+  if (!failure_) {
+    status_ = onSuccess;
+    return std::nullopt;
+  }
+  std::optional<std::string> failure = std::exchange(failure_, std::nullopt);
+  if (statusAfterFailure_) status_ = *std::exchange(statusAfterFailure_, std::nullopt);
+  return failure;
+}
+
+}  // namespace dv::fakes

@@ -1,0 +1,54 @@
+#include "fakes/fake_services.h"
+
+namespace dv::fakes {
+
+void FakeApplication::setAccessoryPolicy() {
+  journal_.record("application.setAccessoryPolicy");
+  accessory = true;
+}
+
+void FakeApplication::run() {
+  journal_.record("application.run");
+  ++runs;
+}
+
+void FakeApplication::terminate() {
+  journal_.record("application.terminate");
+  ++terminations;
+}
+
+void FakeApplication::activateIgnoringOtherApps() {
+  journal_.record("application.activateIgnoringOtherApps");
+  ++activations;
+}
+
+bool FakeWorkspace::openURL(const std::string& url) {
+  journal_.record("workspace.openURL " + url);
+  opened.push_back(url);
+  return accepts;
+}
+
+void FakePasteboard::clearContents() {
+  journal_.record("pasteboard.clearContents");
+  text.reset();
+  ++clears;
+}
+
+void FakePasteboard::setString(const std::string& value) {
+  journal_.record("pasteboard.setString " + value);
+  text = value;
+}
+
+std::optional<std::string> FakePreferences::stringForKey(const std::string& key) const {
+  const auto it = values.find(key);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakePreferences::setString(const std::string& key, const std::string& value) {
+  journal_.record("preferences.setString " + key + "=" + value);
+  values[key] = value;
+  ++writes;
+}
+
+}  // namespace dv::fakes

@@ -1,0 +1,109 @@
+#pragma once
+
+// The small services: each is a few lines of recording, kept together.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/journal.h"
+#include "platform/application.h"
+#include "platform/bundle.h"
+#include "platform/color.h"
+#include "platform/pasteboard.h"
+#include "platform/preferences.h"
+#include "platform/process_environment.h"
+#include "platform/workspace.h"
+
+namespace dv::fakes {
+
+class FakeApplication : public platform::Application {
+ public:
+  explicit FakeApplication(Journal& journal) : journal_(journal) {}
+  void setAccessoryPolicy() override;
+  void run() override;
+  void terminate() override;
+  void activateIgnoringOtherApps() override;
+
+  bool accessory = false;
+  int runs = 0;
+  int terminations = 0;
+  int activations = 0;
+
+ private:
+  Journal& journal_;
+};
+
+// Links handed to the default handler, in order.
+class FakeWorkspace : public platform::Workspace {
+ public:
+  explicit FakeWorkspace(Journal& journal) : journal_(journal) {}
+  bool openURL(const std::string& url) override;
+
+  std::vector<std::string> opened;
+  bool accepts = true;  // what openURL answers
+
+ private:
+  Journal& journal_;
+};
+
+class FakePasteboard : public platform::Pasteboard {
+ public:
+  explicit FakePasteboard(Journal& journal) : journal_(journal) {}
+  void clearContents() override;
+  void setString(const std::string& text) override;
+
+  // The plain text on the pasteboard; absent when cleared or never set.
+  std::optional<std::string> text;
+  int clears = 0;
+
+ private:
+  Journal& journal_;
+};
+
+// An in-memory preferences store; only string values exist here.
+class FakePreferences : public platform::Preferences {
+ public:
+  explicit FakePreferences(Journal& journal) : journal_(journal) {}
+  std::optional<std::string> stringForKey(const std::string& key) const override;
+  void setString(const std::string& key, const std::string& value) override;
+
+  std::map<std::string, std::string> values;
+  int writes = 0;
+
+ private:
+  Journal& journal_;
+};
+
+// Each colour is the system colour it names.
+class FakeColors : public platform::Colors {
+ public:
+  platform::Color labelColor() const override { return {platform::SystemColor::label}; }
+  platform::Color secondaryLabelColor() const override {
+    return {platform::SystemColor::secondaryLabel};
+  }
+  platform::Color systemGreenColor() const override { return {platform::SystemColor::green}; }
+  platform::Color systemYellowColor() const override { return {platform::SystemColor::yellow}; }
+  platform::Color systemRedColor() const override { return {platform::SystemColor::red}; }
+};
+
+class FakeBundle : public platform::Bundle {
+ public:
+  std::optional<std::string> resourcesDirectory() const override { return resources; }
+  std::optional<platform::InfoDictionary> infoDictionary() const override { return info; }
+
+  std::optional<std::string> resources;
+  std::optional<platform::InfoDictionary> info;
+};
+
+class FakeProcessEnvironment : public platform::ProcessEnvironment {
+ public:
+  std::string homeDirectory() const override { return home; }
+  std::vector<std::string> variables() const override { return environment; }
+
+  std::string home = "/home/tester";
+  std::vector<std::string> environment{"LANG=C.UTF-8", "PATH=/somewhere/else"};
+};
+
+}  // namespace dv::fakes

@@ -1,0 +1,136 @@
+#include "controller_test.h"
+
+namespace dv::testing {
+namespace {
+
+const fakes::TitleDraw kEarnings{"Zavorido ($1.23 today \u00B7 $45.60)", kLabel, kTitleFont};
+const fakes::TitleDraw kOffline{"Zavorido (offline)", kSecondary, kTitleFont};
+
+TEST_F(ControllerTest, AcceptedStatusIsStoredAndDrawnInTheLabelColour) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "1.23");
+  EXPECT_EQ(fake.statusBar.lastTitle(), kEarnings);
+}
+
+TEST_F(ControllerTest, WithoutAnyReportTheBarTurnsOffline) {
+  launchAndSettle();  // the tool cannot be started
+  EXPECT_FALSE(delegate->lastStatus());
+  EXPECT_EQ(fake.statusBar.lastTitle(), kOffline);
+}
+
+// Output that is not exactly one status document, in any form, keeps the report held and still
+// redraws the title from it.
+struct FailedRun {
+  friend void PrintTo(const FailedRun& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  platform::CaptureResult result;
+};
+
+class FailedRefreshTest : public ControllerTest, public ::testing::WithParamInterface<FailedRun> {};
+
+TEST_P(FailedRefreshTest, KeepsTheLastReportAndRedrawsFromIt) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  ASSERT_EQ(fake.statusBar.lastTitle(), kEarnings);
+  const std::optional<reports::Status> held = delegate->lastStatus();
+  const std::size_t drawn = fake.statusBar.titles().size();
+
+  fake.processes.answerNext(GetParam().result);
+  refreshNow();
+
+  EXPECT_EQ(delegate->lastStatus(), held);
+  ASSERT_EQ(fake.statusBar.titles().size(), drawn + 1);
+  EXPECT_EQ(fake.statusBar.lastTitle(), kEarnings);
+}
+
+using fakes::FakeChildProcesses;
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedRefreshTest,
+    ::testing::Values(
+        FailedRun{"LaunchFailure", FakeChildProcesses::launchFailure("Permission denied")},
+        FailedRun{"Empty", FakeChildProcesses::printed("")},
+        FailedRun{"PlainText", FakeChildProcesses::printed("not json")},
+        FailedRun{"BannerBeforeTheDocument",
+                  FakeChildProcesses::printed("glimmet 2.0\n" + statusJson("9.99", "99.99"))},
+        FailedRun{
+            "AmountAsNumber",
+            FakeChildProcesses::printed(R"({"verdict":"active","earnings":{"today_usd":1.25}})")},
+        FailedRun{"TruncatedByTimeout",
+                  FakeChildProcesses::printed(statusJson("9.99", "99.99").substr(0, 30))}),
+    [](const ::testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, ANewReportReplacesTheOldOneWhole) {
+  toolPrintsStatus(statusJson("1.23", "45.60", R"("ad_text":"Buy","token_source":"keychain")"));
+  launchAndSettle();
+  toolPrintsStatus(R"({"verdict":"active"})");
+  refreshNow();
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_FALSE(delegate->lastStatus()->ad_text);
+  EXPECT_FALSE(delegate->lastStatus()->earnings);
+  EXPECT_EQ(fake.statusBar.lastTitle(), kOffline);
+}
+
+TEST_F(ControllerTest, ReportWithAnEarningsErrorIsStoredButShownOffline) {
+  toolPrintsStatus(statusJson("1.23", "45.60", R"("earnings_error":"timeout")"));
+  launchAndSettle();
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_EQ(fake.statusBar.lastTitle(), kOffline);
+  ASSERT_NE(fake.statusBar.findItem("note\tlive fetch unavailable"), nullptr);
+}
+
+TEST_F(ControllerTest, TwoRefreshesFinishingInReverseOrderLeaveTheLaterFinishingReport) {
+  launch();
+  fake.dispatch.runBackground(2);  // the probe, out of the way
+  fake.dispatch.runBackground(1);  // the update check
+  fake.dispatch.drainMain();
+  delegate->refreshNow();
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);  // the launch refresh, then this one
+
+  // The second refresh finishes first, the first one last.
+  fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("2.00", "20.00")));
+  fake.dispatch.runBackground(1);
+  fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("1.00", "10.00")));
+  fake.dispatch.runBackground(0);
+  fake.dispatch.drainMain();
+
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "1.00");
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($1.00 today \u00B7 $10.00)");
+}
+
+TEST_F(ControllerTest, ResultArrivingAfterTheControllerIsGoneIsDropped) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  toolPrintsUpdate(R"({"update_available":true})");
+  launch();
+  fake.dispatch.runBackground(0);  // the tool ran; its result waits on the main queue
+  const std::weak_ptr<app::AppDelegate> weak = delegate;
+  delegate.reset();
+  EXPECT_TRUE(weak.expired());  // nothing queued keeps the controller alive
+
+  const std::size_t titles = fake.statusBar.titles().size();
+  const int rebuilds = fake.statusBar.setMenuItemsCalls();
+  fake.dispatch.runUntilIdle();  // the result, the update check and the probe
+
+  EXPECT_EQ(fake.statusBar.titles().size(), titles);
+  EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), rebuilds);
+  EXPECT_TRUE(fake.alerts.shown().empty());
+}
+
+TEST_F(ControllerTest, AStatusReportArrivingWhileTheMenuIsOpenUpdatesItToo) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  ASSERT_NE(fake.statusBar.findItem("Today\t$1.23"), nullptr);
+
+  fake.statusBar.openMenu();
+  // Built from the report held when it opened.
+  ASSERT_NE(fake.statusBar.findItem("Today\t$1.23"), nullptr);
+  toolPrintsStatus(statusJson("2.50", "46.87"));
+  fake.dispatch.runUntilIdle();
+  EXPECT_NE(fake.statusBar.findItem("Today\t$2.50"), nullptr);
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($2.50 today \u00B7 $46.87)");
+}
+
+}  // namespace
+}  // namespace dv::testing

@@ -1,0 +1,153 @@
+#include "controller_test.h"
+
+namespace dv::testing {
+namespace {
+
+struct ReportCase {
+  friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.action; }
+  const char* action;
+  const char* argument;
+  const char* title;
+};
+
+class ReportActionTest : public ControllerTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
+  const ReportCase& c = GetParam();
+  toolOutputs[c.argument] = std::string("\x1b[1;32m") + c.argument + "\x1b[0m report\n";
+  launchAndSettle();
+  const std::size_t runs = fake.processes.requests().size();
+
+  fake.statusBar.activate(c.action);
+
+  ASSERT_EQ(fake.reportWindows.shown().size(), 1u);
+  EXPECT_EQ(fake.reportWindows.shown()[0],
+            (fakes::ShownReport{"Zavorido \u2014 \u2026",
+                                std::string("Running glimmet ") + c.argument + "\u2026", true}));
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+  EXPECT_EQ(fake.dispatch.backgroundPriority(0), platform::QueuePriority::userInitiated);
+  EXPECT_EQ(fake.processes.requests().size(), runs);  // not on the main thread
+
+  fake.dispatch.runBackground(0);
+  const platform::CaptureRequest& request = fake.processes.requests().back();
+  EXPECT_EQ(request.arguments, (std::vector<std::string>{c.argument}));
+  EXPECT_TRUE(request.mergeStderr);
+  EXPECT_EQ(request.timeout, platform::Seconds{20});
+  fake.dispatch.drainMain();
+
+  ASSERT_EQ(fake.reportWindows.shown().size(), 2u);
+  EXPECT_EQ(fake.reportWindows.shown()[1],
+            (fakes::ShownReport{std::string("Zavorido \u2014 ") + c.title,
+                                std::string(c.argument) + " report\n", true}));
+  EXPECT_EQ(fake.application.activations, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportActionTest,
+                         ::testing::Values(ReportCase{"showEarnings", "earnings", "earnings"},
+                                           ReportCase{"showHistory", "history", "ad history"},
+                                           ReportCase{"showDaily", "daily", "daily"},
+                                           ReportCase{"showWeekly", "weekly", "weekly"},
+                                           ReportCase{"showMonthly", "monthly", "monthly"},
+                                           ReportCase{"showYearly", "yearly", "yearly"},
+                                           ReportCase{"showStatus", "auth", "status & auth"}),
+                         [](const ::testing::TestParamInfo<ReportCase>& info) {
+                           return std::string(info.param.action);
+                         });
+
+struct BodyCase {
+  friend void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::string output;
+  std::string body;
+};
+
+class ReportBodyTest : public ControllerTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(ReportBodyTest, ShowsWhatIsLeftAfterCleaning) {
+  toolOutputs["daily"] = GetParam().output;
+  launchAndSettle();
+  delegate->showDaily();
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.text(), GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ReportBodyTest,
+    ::testing::Values(BodyCase{"Nothing", "", "(no output)"},
+                      BodyCase{"OnlyColourCodes", "\x1b[1;32m\x1b[0m", "(no output)"},
+                      BodyCase{"OneNewline", "\n", "\n"}, BodyCase{"OnlySpaces", "   ", "   "},
+                      BodyCase{"ColourCodesInText", "\x1b[31mred\x1b[0m and \x1b[1mbold\x1b[m\n\n",
+                               "red and bold\n\n"},
+                      BodyCase{"CursorCodeStays", "\x1b[?25lhidden", "\x1b[?25lhidden"}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, ToolThatCannotStartShowsTheFailureAsTheReport) {
+  launchAndSettle();
+  delegate->showStatus();  // no output scripted for "auth": the launch fails
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 status & auth");
+  EXPECT_TRUE(fake.reportWindows.text().starts_with("Couldn't run glimmet:\n"));
+}
+
+TEST_F(ControllerTest, OneWindowServesEveryReportAndComesBackAfterClosing) {
+  toolOutputs["weekly"] = "w";
+  toolOutputs["yearly"] = "y";
+  launchAndSettle();
+  delegate->showWeekly();
+  fake.dispatch.runUntilIdle();
+  fake.reportWindows.close();
+  ASSERT_FALSE(fake.reportWindows.visible());
+
+  delegate->showYearly();
+  EXPECT_TRUE(fake.reportWindows.visible());
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.text(), "y");
+  ASSERT_EQ(fake.reportWindows.layouts().size(), 1u);
+  EXPECT_EQ(fake.reportWindows.layouts()[0], platform::ReportWindowLayout{});
+  const platform::ReportWindowLayout& layout = fake.reportWindows.layouts()[0];
+  EXPECT_EQ(layout.width, 680);
+  EXPECT_EQ(layout.height, 480);
+  EXPECT_EQ(layout.font, (platform::Font{platform::FontRole::monospacedSystem, 12.5,
+                                         platform::FontWeight::regular}));
+}
+
+TEST_F(ControllerTest, ReportsFinishingInReverseOrderLeaveTheLastFinished) {
+  toolOutputs["daily"] = "daily chart";
+  toolOutputs["weekly"] = "weekly chart";
+  launchAndSettle();
+  delegate->showDaily();
+  delegate->showWeekly();
+  EXPECT_EQ(fake.reportWindows.text(), "Running glimmet weekly\u2026");
+
+  fake.dispatch.runBackground(1);  // weekly first
+  fake.dispatch.drainMain();
+  fake.dispatch.runBackground(0);  // daily last
+  fake.dispatch.drainMain();
+  EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 daily");
+  EXPECT_EQ(fake.reportWindows.text(), "daily chart");
+}
+
+TEST_F(ControllerTest, WindowWithoutATitleStillShowsTheText) {
+  fake.reportWindows.setHasWindow(false);
+  toolOutputs["earnings"] = "$1.23";
+  launchAndSettle();
+  delegate->showEarnings();
+  fake.dispatch.runUntilIdle();
+  EXPECT_TRUE(fake.journal.withPrefix("reportWindow.setTitle").empty());
+  EXPECT_EQ(fake.reportWindows.text(), "$1.23");
+  EXPECT_TRUE(fake.reportWindows.visible());
+}
+
+TEST_F(ControllerTest, ReportArrivingAfterTheControllerIsGoneIsDropped) {
+  toolOutputs["history"] = "h";
+  launchAndSettle();
+  delegate->showHistory();
+  fake.dispatch.runBackground(0);
+  delegate.reset();
+  fake.dispatch.drainMain();
+  EXPECT_EQ(fake.reportWindows.shown().size(), 1u);  // the running notice only
+  EXPECT_EQ(fake.reportWindows.text(), "Running glimmet history\u2026");
+}
+
+}  // namespace
+}  // namespace dv::testing

@@ -1,0 +1,102 @@
+#include "controller_test.h"
+
+namespace dv::testing {
+namespace {
+
+struct ModeCase {
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::optional<std::string> stored;
+  std::string title;
+};
+
+class StoredModeTest : public ControllerTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(StoredModeTest, DrawsTheEarningsInTheStoredMode) {
+  if (GetParam().stored) fake.preferences.values["displayMode"] = *GetParam().stored;
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{GetParam().title, kLabel, kTitleFont}));
+  // Reading never writes: a foreign value stays until the user picks a mode.
+  EXPECT_EQ(fake.preferences.writes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StoredModeTest,
+    ::testing::Values(ModeCase{"Absent", std::nullopt, "Zavorido ($1.23 today \u00B7 $45.60)"},
+                      ModeCase{"Full", "full", "Zavorido ($1.23 today \u00B7 $45.60)"},
+                      ModeCase{"Today", "today", "$1.23 today"},
+                      ModeCase{"Total", "total", "$45.60"},
+                      ModeCase{"Compact", "compact", "$1.23 today \u00B7 $45.60"},
+                      ModeCase{"MisCased", "Today", "Zavorido ($1.23 today \u00B7 $45.60)"},
+                      ModeCase{"Shouting", "FULL", "Zavorido ($1.23 today \u00B7 $45.60)"},
+                      ModeCase{"Padded", " total", "Zavorido ($1.23 today \u00B7 $45.60)"}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, ChoosingAModeStoresItAndRedrawsAtOnceWithoutRunningTheTool) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  const std::size_t runs = fake.processes.requests().size();
+
+  ASSERT_TRUE(fake.statusBar.choose("Total only"));
+
+  EXPECT_EQ(fake.preferences.values.at("displayMode"), "total");
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"$45.60", kLabel, kTitleFont}));
+  EXPECT_EQ(fake.processes.requests().size(), runs);
+  EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
+  // The rebuilt menu moved the check mark.
+  const platform::MenuItem* total = fake.statusBar.findItem("Total only");
+  const platform::MenuItem* full = fake.statusBar.findItem("Zavorido + today + total");
+  ASSERT_TRUE(total && full);
+  EXPECT_EQ(total->state, platform::MenuItemState::on);
+  EXPECT_EQ(full->state, platform::MenuItemState::off);
+}
+
+TEST_F(ControllerTest, ChoosingTheModeInForceStillWritesIt) {
+  launchAndSettle();
+  ASSERT_TRUE(fake.statusBar.choose("Zavorido + today + total"));
+  EXPECT_EQ(fake.preferences.values.at("displayMode"), "full");
+  EXPECT_EQ(fake.preferences.writes, 1);
+}
+
+TEST_F(ControllerTest, ChosenModeSurvivesARestart) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  ASSERT_TRUE(fake.statusBar.choose("Today \u00B7 total (no label)"));
+  delegate.reset();
+
+  launchAndSettle();  // a new controller over the same preferences
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today \u00B7 $45.60");
+}
+
+TEST_F(ControllerTest, ModeChoiceWithoutARawValueIsIgnored) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  const std::size_t drawn = fake.statusBar.titles().size();
+  for (const std::optional<std::string>& represented :
+       {std::optional<std::string>{}, std::optional<std::string>{"Total"},
+        std::optional<std::string>{""}, std::optional<std::string>{"total "}}) {
+    fake.statusBar.activate("selectMode", represented);
+  }
+  EXPECT_TRUE(fake.preferences.values.empty());
+  EXPECT_EQ(fake.statusBar.titles().size(), drawn);
+}
+
+TEST_F(ControllerTest, ModeChangedOutsideShowsAtTheNextRedraw) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  fake.preferences.values["displayMode"] = "today";
+  toolPrintsStatus("");  // even a failed refresh redraws
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
+}
+
+TEST_F(ControllerTest, ModeChoiceBeforeAnyReportShowsOffline) {
+  launch();
+  ASSERT_TRUE(fake.statusBar.choose("Total only"));
+  EXPECT_EQ(fake.statusBar.lastTitle(),
+            (fakes::TitleDraw{"Zavorido (offline)", kSecondary, kTitleFont}));
+}
+
+}  // namespace
+}  // namespace dv::testing
