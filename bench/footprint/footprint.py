@@ -390,10 +390,14 @@ def layout_latencies(desktops, count):
             before = d.runs()
             start = time.perf_counter()
             d.about_to_show()
-            while not complete_layout(d.layout()):
-                if time.perf_counter() - start > REFRESH_DEADLINE:
+            while True:
+                root = d.layout()
+                held = time.perf_counter()  # the reply is here; checking it is our own time
+                if complete_layout(root):
+                    break
+                if held - start > REFRESH_DEADLINE:
                     raise Failure(f"{d.name}: the exported menu never became complete")
-            times[d.name].append(time.perf_counter() - start)
+            times[d.name].append(held - start)
             d.opened()
             d.wait_runs(before + 1, f"latency opening {i + 1}")
     return times
@@ -426,7 +430,8 @@ def signed_mib(n):
 
 def ms(seconds):
     value = seconds * 1000
-    return f"{value:.3f} ms" if value < 1 else f"{value:.2f} ms" if value < 100 else f"{value:.0f} ms"
+    digits = 3 if value < 1 else 2 if value < 100 else 0
+    return f"{value:.{digits}f} ms"
 
 
 def ratio(a, b):
@@ -466,15 +471,9 @@ def report(args, results, names):
     idle = {n: r["idle"][n][0] for n in names}
     yes = lambda ok: "yes" if ok else "no"  # noqa: E731
 
-    row("RSS after start", start, mib, True, "≤ 0.6", lambda v: yes(v["ours"] <= 0.6 * v["reference"]))
-    row(
-        f"RSS after {args.openings:,} openings",
-        after,
-        mib,
-        True,
-        "≤ 0.6",
-        lambda v: yes(v["ours"] <= 0.6 * v["reference"]),
-    )
+    rss_goal = lambda v: yes(v["ours"] <= 0.6 * v["reference"])  # noqa: E731
+    row("RSS after start", start, mib, True, "≤ 0.6", rss_goal)
+    row(f"RSS after {args.openings:,} openings", after, mib, True, "≤ 0.6", rss_goal)
     row("RSS growth", growth, signed_mib, False, "< 1 MiB", lambda v: yes(v["ours"] < MIB))
     for key, label in (("fds", "open fds"), ("threads", "threads")):
         values = {n: (r["start"][n][key], r["after"][n][key]) for n in names}
@@ -489,10 +488,12 @@ def report(args, results, names):
     zombies = {n: r["after"][n]["zombies"] for n in names}
     row("zombie children after openings", zombies, str, False, "0", lambda v: yes(v["ours"] == 0))
     row("tool runs during the openings", {n: r["openings"][n][1] for n in names}, str)
-    row("CPU per refresh", cpu, ms, True, "≤ 0.3", lambda v: yes(v["ours"] <= 0.3 * v["reference"]))
+    cpu_goal = lambda v: yes(v["ours"] <= 0.3 * v["reference"])  # noqa: E731
+    row("CPU per refresh", cpu, ms, True, "≤ 0.3", cpu_goal)
     row(f"about-to-show → complete layout, median of {args.latency_openings}", med, ms, True)
     row("  same, 90th percentile", p90, ms, True)
-    row(f"CPU in {args.idle_seconds:g} s idle", idle, ms, True)
+    whole_ms = lambda v: f"{v * 1000:.0f} ms"  # noqa: E731  (clock ticks: ±10 ms)
+    row(f"CPU in {args.idle_seconds:g} s idle", idle, whole_ms, True)
     row(f"  tool runs in those {args.idle_seconds:g} s", {n: r["idle"][n][1] for n in names}, str)
 
     cores = os.cpu_count()
@@ -548,7 +549,8 @@ def main():
             os.makedirs(desktops[-1].dir)
             desktops[-1].start()
         names = [d.name for d in desktops]
-        print(f"footprint: {' and '.join(names)} up; settling {args.settle_seconds:g} s", flush=True)
+        up = " and ".join(names)
+        print(f"footprint: {up} up; settling {args.settle_seconds:g} s", flush=True)
         settle(desktops, args.settle_seconds)
         results["start"] = {d.name: snapshot(d.pid) for d in desktops}
         print(f"footprint: {args.openings} openings each", flush=True)

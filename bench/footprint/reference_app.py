@@ -123,10 +123,11 @@ class Tray:
         m = self.menu
         self.add(m, f"{s.get('verdict', 'loading…')} · health {s.get('health', '—')}")
         if s.get("token_source"):
-            self.add(m, f"token\t{s['token_source']} · CC {s.get('cc_version', '?')}", sensitive=False)
+            token = f"token\t{s['token_source']} · CC {s.get('cc_version', '?')}"
+            self.add(m, token, sensitive=False)
         m.append(Gtk.SeparatorMenuItem())
-        self.add(m, "Today\t" + (f"${e['today_usd']}" if "today_usd" in e else "—"), sensitive=False)
-        self.add(m, "Lifetime\t" + (f"${e['lifetime_usd']}" if "lifetime_usd" in e else "—"), sensitive=False)
+        for label, key in (("Today", "today_usd"), ("Lifetime", "lifetime_usd")):
+            self.add(m, f"{label}\t" + (f"${e[key]}" if key in e else "—"), sensitive=False)
         if s.get("earnings_error"):
             self.add(m, "note\tlive fetch unavailable", sensitive=False)
         m.append(Gtk.SeparatorMenuItem())
