@@ -13,7 +13,7 @@ median or a CPU-time count; nothing here asserts a speed. The exit status is non
 a figure could not be measured (an application that does not start, or stops answering).
 
 usage: footprint.py [--ours build/duruduze-vav] [--idle-seconds 300] [--openings 1000]
-                    [--latency-openings 200] [--settle-seconds 20] [--keep]
+                    [--latency-openings 200] [--settle-seconds 20] [--glx] [--keep]
 """
 
 import argparse
@@ -111,6 +111,7 @@ def children(pid):
 def snapshot(pid):
     return {
         "rss": status_value(pid, "VmRSS") * 1024,
+        "anon": status_value(pid, "RssAnon") * 1024,
         "threads": status_value(pid, "Threads"),
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "zombies": sum(1 for _, state in children(pid) if state == "Z"),
@@ -138,9 +139,10 @@ def read_line(stream, what, deadline=30.0):
 class Desktop:
     """Xvfb + D-Bus session + StatusNotifierWatcher + one application, in a throwaway HOME."""
 
-    def __init__(self, name, argv, workdir):
+    def __init__(self, name, argv, workdir, glx=False):
         self.name = name
         self.argv = argv
+        self.glx = glx
         self.dir = os.path.join(workdir, name)
         self.home = os.path.join(self.dir, "home")
         self.procs = []  # started here, stopped in reverse order
@@ -168,9 +170,13 @@ class Desktop:
         self.counter = self.tool + ".runs"
 
         # -displayfd: the server picks a free display and reports it once it accepts clients.
+        # Without GLX unless asked: GDK's visual probing would otherwise map Mesa's software
+        # renderer (libLLVM, some 45 MiB of library pages) into both applications, which says
+        # nothing about either of them.
         reader, writer = os.pipe()
+        xvfb = ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24"]
         self.spawn(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            xvfb + ["-nolisten", "tcp"] + ([] if self.glx else ["-extension", "GLX"]),
             pass_fds=(writer,),
             stdout=subprocess.DEVNULL,
             stderr=self.log("xvfb"),
@@ -475,6 +481,10 @@ def report(args, results, names):
     row("RSS after start", start, mib, True, "≤ 0.6", rss_goal)
     row(f"RSS after {args.openings:,} openings", after, mib, True, "≤ 0.6", rss_goal)
     row("RSS growth", growth, signed_mib, False, "< 1 MiB", lambda v: yes(v["ours"] < MIB))
+    anon_start = {n: r["start"][n]["anon"] for n in names}
+    anon_after = {n: r["after"][n]["anon"] for n in names}
+    row("  of which anonymous (RssAnon), after start", anon_start, mib, True)
+    row(f"  of which anonymous, after {args.openings:,} openings", anon_after, mib, True)
     for key, label in (("fds", "open fds"), ("threads", "threads")):
         values = {n: (r["start"][n][key], r["after"][n][key]) for n in names}
         row(
@@ -519,6 +529,7 @@ def main():
         default=20,
         help="quiet time before each memory/fd/thread count (default 20)",
     )
+    parser.add_argument("--glx", action="store_true", help="give the displays their GLX extension")
     parser.add_argument("--keep", action="store_true", help="keep the work directory and logs")
     args = parser.parse_args()
     if args.openings < 1 or args.latency_openings < 2 or args.idle_seconds < 0:
@@ -545,7 +556,7 @@ def main():
     try:
         results = {}
         for name, argv in apps:
-            desktops.append(Desktop(name, argv, workdir))
+            desktops.append(Desktop(name, argv, workdir, args.glx))
             os.makedirs(desktops[-1].dir)
             desktops[-1].start()
         names = [d.name for d in desktops]
