@@ -7,7 +7,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake --preset default $(if $(BUNDLED_TOOL),-DBUNDLED_TOOL=$(abspath $(BUNDLED_TOOL))) >/dev/null
+	@# Always passed, so a tool shipped by one build is not shipped by the next without being asked.
+	@cmake --preset default -DBUNDLED_TOOL=$(if $(BUNDLED_TOOL),$(abspath $(BUNDLED_TOOL))) >/dev/null
 
 build: configure
 	@cmake --build --preset default
@@ -36,12 +37,23 @@ fuzz: deps
 	@ctest --preset fuzz
 	@scripts/fuzz $(FUZZ_SECONDS)
 
-run: build
-	@if [ ! -x build/duruduze-vav ]; then \
-	  echo "duruduze-vav: the application is not built yet (the Linux backend is still to come)"; exit 1; fi
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)"; exit 1; fi
+# The display is checked first: without one there is nothing to start, so nothing is built, and
+# the reason is the one line printed.
+run:
+	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)))
+	@$(MAKE) --no-print-directory build
 	@build/duruduze-vav
+
+# <PREFIX>/bin/duruduze-vav, <PREFIX>/share/duruduze-vav/ (icons; glimmet when built with
+# BUNDLED_TOOL=<file>), <PREFIX>/share/applications/duruduze-vav.desktop.
+install: build
+	@prefix='$(PREFIX)'; case "$$prefix" in /*) ;; *) prefix="$$PWD/$$prefix" ;; esac; \
+	  cmake --install build --prefix "$$prefix"
+
+# The application with the demo stand-in tool of examples/, in a throwaway HOME: in your panel,
+# or headless with screenshots in build/demo/ (see scripts/demo.sh).
+demo: build
+	@scripts/demo.sh
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -1,0 +1,49 @@
+#pragma once
+
+// The GTK 3 / AppIndicator / GLib services, one factory each. linux_platform.cpp wires them
+// together for the application; the backend's tests build them one by one. Every factory that
+// touches the toolkit needs gtk_init to have succeeded first.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/alerts.h"
+#include "platform/application.h"
+#include "platform/bundle.h"
+#include "platform/color.h"
+#include "platform/dispatch.h"
+#include "platform/login_item.h"
+#include "platform/pasteboard.h"
+#include "platform/preferences.h"
+#include "platform/report_window.h"
+#include "platform/script_runner.h"
+#include "platform/status_item.h"
+#include "platform/workspace.h"
+
+namespace dv::platform::gtk {
+
+// The indicator's id; also the name of the autostart entry and of the preferences directory.
+inline constexpr const char* kAppId = "duruduze-vav";
+inline constexpr const char* kAppName = "Duruduze Vav";
+
+// `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
+std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);
+std::unique_ptr<Application> makeApplication();
+std::unique_ptr<Alerts> makeAlerts();
+std::unique_ptr<ReportWindows> makeReportWindows();
+std::unique_ptr<Workspace> makeWorkspace();
+std::unique_ptr<Pasteboard> makePasteboard();
+// Finds the terminal emulator at every execute, from $TERMINAL and PATH as they are then.
+std::unique_ptr<ScriptRunner> makeScriptRunner();
+// The entry `<autostartDirectory>/duruduze-vav.desktop`, starting `executable`.
+std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::string executable);
+// The key file at `path`, group [Preferences].
+std::unique_ptr<Preferences> makePreferences(std::string path);
+// Main queue and timers on the default GLib main context; background work on threads.
+std::unique_ptr<Dispatch> makeDispatch();
+std::unique_ptr<Colors> makeColors();
+// Resources next to `executable` (see bundle.cpp); `version` goes into the info dictionary.
+std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version);
+
+}  // namespace dv::platform::gtk

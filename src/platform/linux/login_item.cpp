@@ -1,0 +1,82 @@
+// The login item is an XDG autostart entry: desktop sessions start every entry in
+// $XDG_CONFIG_HOME/autostart that is not marked Hidden. Registering writes the entry
+// atomically; unregistering removes it.
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/linux/atomic_file.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/linux_services.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
+
+class AutostartLoginItem final : public LoginItem {
+ public:
+  AutostartLoginItem(std::string directory, std::string executable)
+      : directory_(std::move(directory)),
+        path_(directory_ + "/" + kAppId + ".desktop"),
+        executable_(std::move(executable)) {}
+
+  // Enabled when the entry exists, parses, and is not hidden; an entry the session could not
+  // read would not start the application either.
+  LoginItemStatus status() const override {
+    GKeyFile* file = g_key_file_new();
+    bool enabled = false;
+    if (g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, nullptr) &&
+        g_key_file_has_group(file, kGroup)) {
+      enabled = !g_key_file_get_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+    }
+    g_key_file_free(file);
+    return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+  }
+
+  std::optional<std::string> registerItem() override {
+    if (auto error = makeDirectories(directory_)) return error;
+    GKeyFile* file = g_key_file_new();
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE,
+                          G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, kAppName);
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT,
+                          "Shows your glimmet earnings in the panel");
+    // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          quoteExecArgument(executable_).c_str());
+    g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+    g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(file, &length, nullptr);
+    auto error = writeFileAtomically(path_, std::string_view(data, length));
+    g_free(data);
+    g_key_file_free(file);
+    return error;
+  }
+
+  std::optional<std::string> unregisterItem() override {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+      return "Cannot remove " + path_ + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::string directory_;
+  const std::string path_;
+  const std::string executable_;
+};
+
+}  // namespace
+
+std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::string executable) {
+  return std::make_unique<AutostartLoginItem>(std::move(autostartDirectory), std::move(executable));
+}
+
+}  // namespace dv::platform::gtk

@@ -1,0 +1,77 @@
+// The user's preferences: a GLib key file, group [Preferences]. Every read loads the file anew,
+// so an edit made outside the application shows at the next read. A missing or unreadable file
+// reads as empty and is left where it is. A write loads what is there, sets the one key and
+// replaces the file atomically; when the existing file cannot be parsed, the new file holds the
+// new value alone (the broken file stays in place until the rename replaces it).
+
+#include <glib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/atomic_file.h"
+#include "platform/linux/linux_services.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+constexpr const char* kGroup = "Preferences";
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+// The parsed file, or an empty key file when it is missing or cannot be parsed.
+KeyFile load(const std::string& path) {
+  KeyFile file(g_key_file_new());
+  GError* error = nullptr;
+  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
+    g_clear_error(&error);
+    file.reset(g_key_file_new());
+  }
+  return file;
+}
+
+class KeyFilePreferences final : public Preferences {
+ public:
+  explicit KeyFilePreferences(std::string path) : path_(std::move(path)) {}
+
+  std::optional<std::string> stringForKey(const std::string& key) const override {
+    KeyFile file = load(path_);
+    GError* error = nullptr;
+    gchar* value = g_key_file_get_string(file.get(), kGroup, key.c_str(), &error);
+    if (value == nullptr) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    std::string result(value);
+    g_free(value);
+    return result;
+  }
+
+  void setString(const std::string& key, const std::string& value) override {
+    KeyFile file = load(path_);
+    g_key_file_set_string(file.get(), kGroup, key.c_str(), value.c_str());
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
+    std::string directory = path_.substr(0, path_.find_last_of('/'));
+    // The contract has no failure path: a preference that cannot be stored is simply not there
+    // at the next read.
+    if (!makeDirectories(directory).has_value())
+      writeFileAtomically(path_, std::string_view(data, length));
+    g_free(data);
+  }
+
+ private:
+  const std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Preferences> makePreferences(std::string path) {
+  return std::make_unique<KeyFilePreferences>(std::move(path));
+}
+
+}  // namespace dv::platform::gtk

@@ -1,0 +1,185 @@
+// The report window: a GtkWindow holding a GtkScrolledWindow holding a read-only GtkTextView,
+// built once from the controller's layout and reused for every report.
+//
+// Sizes: the layout is in points, where a point is one logical pixel (as on macOS, where a
+// point is a pixel at standard density). GTK's logical pixels scale the same way, so 680 x 480
+// points is a 680 x 480 window, the 14-point inset is 14 pixels, and the 12.5-point font is set
+// as 12.5px in CSS (CSS "pt" would mean 96/72 px and draw the text a third larger).
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/linux_services.h"
+#include "platform/linux/present_window.h"
+#include "platform/linux/valid_utf8.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+int pixels(double points) {
+  return static_cast<int>(std::lround(points));
+}
+
+std::string cssGrey(const Grey& grey) {
+  int level = static_cast<int>(std::lround(std::clamp(grey.white, 0.0, 1.0) * 255.0));
+  return "rgb(" + std::to_string(level) + "," + std::to_string(level) + "," +
+         std::to_string(level) + ")";
+}
+
+std::string styleSheet(const ReportWindowLayout& layout) {
+  std::string background = cssGrey(layout.background);
+  // Not std::to_string: GTK sets the user's locale, which may write 12,5.
+  char size[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(size, sizeof size, "%.2f", layout.font.size > 0 ? layout.font.size : 12.5);
+  std::string family = layout.font.role == FontRole::monospacedSystem ? "monospace" : "sans-serif";
+  return "scrolledwindow, textview, textview text {"
+         " background-color: " +
+         background +
+         "; }\n"
+         "textview, textview text { color: " +
+         cssGrey(layout.text) +
+         ";"
+         " font-family: " +
+         family + "; font-size: " + std::string(size) + "px; font-weight: normal; }\n";
+}
+
+class TextReportWindow final : public ReportWindow {
+ public:
+  explicit TextReportWindow(const ReportWindowLayout& layout) : hidesOnClose_(layout.hidesOnClose) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(window_);
+    gtk_window_set_default_size(window_, pixels(layout.width), pixels(layout.height));
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);  // the first showing only
+    gtk_window_set_resizable(window_, layout.resizable);
+    gtk_window_set_deletable(window_, layout.closable);
+    gtk_window_set_decorated(window_, layout.titled);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(
+        GTK_SCROLLED_WINDOW(scroller),
+        layout.horizontalScroller ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER,
+        layout.verticalScroller ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER);
+
+    text_ = GTK_TEXT_VIEW(gtk_text_view_new());
+    gtk_text_view_set_editable(text_, layout.editable);
+    gtk_text_view_set_cursor_visible(text_, layout.editable);
+    gtk_text_view_set_monospace(text_, layout.font.role == FontRole::monospacedSystem);
+    // Wrapping at the view's width is what keeps the horizontal scroller away.
+    gtk_text_view_set_wrap_mode(text_,
+                                layout.wrapsAtViewWidth ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+    gtk_text_view_set_left_margin(text_, pixels(layout.insetHorizontal));
+    gtk_text_view_set_right_margin(text_, pixels(layout.insetHorizontal));
+    gtk_text_view_set_top_margin(text_, pixels(layout.insetVertical));
+    gtk_text_view_set_bottom_margin(text_, pixels(layout.insetVertical));
+    // A read-only view keeps its selection: the report can be copied.
+
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, styleSheet(layout).c_str(), -1, nullptr);
+    for (GtkWidget* widget : {scroller, GTK_WIDGET(text_)}) {
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(css);
+
+    gtk_container_add(GTK_CONTAINER(scroller), GTK_WIDGET(text_));
+    gtk_container_add(GTK_CONTAINER(window_), scroller);
+    gtk_widget_show_all(scroller);
+  }
+
+  ~TextReportWindow() override {
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(GTK_WIDGET(window_));
+      g_object_unref(window_);
+    }
+  }
+
+  bool hasWindow() const override { return window_ != nullptr; }
+
+  void setTitle(const std::string& title) override {
+    if (window_ != nullptr) gtk_window_set_title(window_, validUtf8(title).c_str());
+  }
+
+  void setText(const std::string& text) override {
+    if (text_ == nullptr) return;
+    std::string shown = validUtf8(text);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(text_), shown.c_str(),
+                             static_cast<gint>(shown.size()));
+  }
+
+  void scrollToBeginning() override {
+    if (text_ == nullptr) return;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(text_);
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    // Line heights of new text are measured later; scroll_to_mark waits for that, the
+    // adjustment takes effect now.
+    gtk_text_view_scroll_to_mark(text_, gtk_text_buffer_get_insert(buffer), 0.0, FALSE, 0, 0);
+    if (GtkAdjustment* vertical = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(text_))) {
+      gtk_adjustment_set_value(vertical, gtk_adjustment_get_lower(vertical));
+    }
+  }
+
+  void showAndMakeKey() override {
+    if (window_ == nullptr) return;
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_)) && placement_) {
+      gtk_window_move(window_, placement_->x, placement_->y);
+      gtk_window_resize(window_, placement_->width, placement_->height);
+    }
+    gtk_widget_show(GTK_WIDGET(window_));
+    presentWindow(window_);
+  }
+
+ private:
+  struct Placement {
+    int x, y, width, height;
+  };
+
+  // Closing hides the window; where the user put it and how large is remembered so that the
+  // next report shows it there again.
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<TextReportWindow*>(data);
+    if (!self->hidesOnClose_) return FALSE;
+    Placement p{};
+    gtk_window_get_position(self->window_, &p.x, &p.y);
+    gtk_window_get_size(self->window_, &p.width, &p.height);
+    self->placement_ = p;
+    gtk_widget_hide(GTK_WIDGET(self->window_));
+    return TRUE;
+  }
+
+  static void onDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<TextReportWindow*>(data);
+    g_object_unref(self->window_);
+    self->window_ = nullptr;
+    self->text_ = nullptr;
+  }
+
+  const bool hidesOnClose_;
+  GtkWindow* window_ = nullptr;
+  GtkTextView* text_ = nullptr;
+  std::optional<Placement> placement_;
+};
+
+class TextReportWindows final : public ReportWindows {
+ public:
+  std::unique_ptr<ReportWindow> makeReportWindow(const ReportWindowLayout& layout) override {
+    return std::make_unique<TextReportWindow>(layout);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWindows> makeReportWindows() {
+  return std::make_unique<TextReportWindows>();
+}
+
+}  // namespace dv::platform::gtk

@@ -1,0 +1,21 @@
+#include "platform/linux/valid_utf8.h"
+
+#include <glib.h>
+
+namespace dv::platform::gtk {
+
+std::string validUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return std::string(text);
+  }
+  std::string withoutNul;
+  for (char c : text) {
+    if (c != '\0') withoutNul += c;
+  }
+  gchar* valid = g_utf8_make_valid(withoutNul.data(), static_cast<gssize>(withoutNul.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+}  // namespace dv::platform::gtk

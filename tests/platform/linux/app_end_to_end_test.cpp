@@ -1,0 +1,214 @@
+// The real executable against a fixture tool in a temporary home, watched and driven over
+// D-Bus the way a panel does it.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbus_menu_client.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace dv::platform::gtk {
+namespace {
+
+using testing::DbusMenuClient;
+using testing::ExportedItem;
+using testing::findByLabel;
+using testing::readFile;
+using testing::spinUntil;
+using testing::TempDir;
+using testing::writeFile;
+
+// Status 1.23 / 45.60 and an empty update report; "earnings" announces itself and then hangs.
+const char* kTool = R"(#!/bin/sh
+case "$1" in
+  --json) printf '%s\n' '{"verdict":"active","health":"ok","earnings":{"today_usd":"1.23","lifetime_usd":"45.60"}}' ;;
+  update) printf '{}\n' ;;
+  earnings) echo $$ > "$HOME/earnings.pid"; exec sleep 300 ;;
+  *) echo "fixture: $1" ;;
+esac
+)";
+
+class App {
+ public:
+  explicit App(const std::string& home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
+      env.push_back(entry);
+    }
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = DV_APP_EXECUTABLE;
+    char* argv[] = {exe.data(), nullptr};
+    GError* error = nullptr;
+    started_ = g_spawn_async(nullptr, argv, envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                             nullptr, &pid_, &error);
+    if (error != nullptr) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+  }
+  ~App() {
+    if (started_ && !exited()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+    }
+  }
+  bool exited() {
+    if (done_) return true;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
+    return done_;
+  }
+  int status() const { return status_; }
+
+ private:
+  GPid pid_ = 0;
+  bool started_ = false;
+  bool done_ = false;
+  int status_ = 0;
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir((home.path() + "/.local").c_str(), 0755);
+    ::mkdir((home.path() + "/.local/bin").c_str(), 0755);
+    writeFile(home.path() + "/.local/bin/glimmet", kTool, 0755);
+  }
+
+  // The application's item on the bus (not this process's). Looked for among every name on the
+  // bus rather than only in the watcher's list: a watcher busy on a loaded machine may be slow
+  // to list it (registration itself is the status item test's business).
+  std::string appBus() {
+    std::string mine = DbusMenuClient::applicationBusName();
+    std::string found;
+    spinUntil([&] {
+      for (const std::string& bus : client.busNames()) {
+        if (bus.empty() || bus[0] != ':' || bus == mine) continue;
+        if (client.itemStringProperty(bus, "Id") == "duruduze-vav") {
+          found = bus;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  bool labelBecomes(const std::string& bus, const std::string& label) {
+    return spinUntil([&] { return client.itemStringProperty(bus, "XAyatanaLabel") == label; });
+  }
+
+  std::optional<ExportedItem> rowWhen(const std::string& bus, const std::string& menu,
+                                      const std::string& label,
+                                      const std::function<bool(const ExportedItem&)>& ready) {
+    std::optional<ExportedItem> row;
+    spinUntil([&] {
+      auto layout = client.layout(bus, menu);
+      if (!layout) return false;
+      const ExportedItem* found = findByLabel(layout->root, label);
+      if (found == nullptr || !ready(*found)) return false;
+      row = *found;
+      return true;
+    });
+    return row;
+  }
+
+  TempDir home;
+  DbusMenuClient client;
+};
+
+TEST_F(EndToEndTest, EarningsInTheLabelAndTotalOnlySurvivesARestart) {
+  {
+    App app(home.path());
+    std::string bus = appBus();
+    ASSERT_FALSE(bus.empty()) << "the application never registered its status item";
+    EXPECT_TRUE(labelBecomes(bus, "Zavorido ($1.23 today · $45.60)"));
+    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), "duruduze-vav-symbolic");
+
+    auto menu = client.menuPath(bus);
+    ASSERT_TRUE(menu);
+    auto total = rowWhen(bus, *menu, "Total only", [](const ExportedItem&) { return true; });
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->toggleState, 0);
+    ASSERT_TRUE(client.event(bus, *menu, total->id, "clicked"));
+    EXPECT_TRUE(labelBecomes(bus, "$45.60"));
+    EXPECT_TRUE(rowWhen(bus, *menu, "Total only",
+                        [](const ExportedItem& row) { return row.toggleState == 1; }));
+    auto preferences = readFile(home.path() + "/.config/duruduze-vav/preferences.ini");
+    ASSERT_TRUE(preferences);
+    EXPECT_NE(preferences->find("displayMode=total"), std::string::npos) << *preferences;
+
+    auto quit = rowWhen(bus, *menu, "Quit Duruduze Vav", [](const ExportedItem&) { return true; });
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(client.event(bus, *menu, quit->id, "clicked"));
+    ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
+    EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 0);
+  }
+  App again(home.path());
+  std::string bus = appBus();
+  ASSERT_FALSE(bus.empty());
+  EXPECT_TRUE(labelBecomes(bus, "$45.60"));
+}
+
+TEST_F(EndToEndTest, LaunchAtLoginWritesTheAutostartEntryAndMovesTheCheckMark) {
+  App app(home.path());
+  std::string bus = appBus();
+  ASSERT_FALSE(bus.empty());
+  auto menu = client.menuPath(bus);
+  ASSERT_TRUE(menu);
+  std::string entry = home.path() + "/.config/autostart/duruduze-vav.desktop";
+  for (int on : {1, 0}) {
+    auto row = rowWhen(bus, *menu, "Launch at login", [](const ExportedItem&) { return true; });
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(client.event(bus, *menu, row->id, "clicked"));
+    EXPECT_TRUE(rowWhen(bus, *menu, "Launch at login", [on](const ExportedItem& r) {
+      return r.toggleState == on;
+    })) << on;
+    EXPECT_EQ(readFile(entry).has_value(), on == 1);
+  }
+}
+
+TEST_F(EndToEndTest, QuitEndsTheApplicationWhileAToolRunIsStillGoing) {
+  App app(home.path());
+  std::string bus = appBus();
+  ASSERT_FALSE(bus.empty());
+  ASSERT_TRUE(labelBecomes(bus, "Zavorido ($1.23 today · $45.60)"));
+  auto menu = client.menuPath(bus);
+  ASSERT_TRUE(menu);
+  auto layout = client.layout(bus, *menu);
+  ASSERT_TRUE(layout);
+  const ExportedItem* earnings = findByLabel(layout->root, "Earnings detail…");
+  const ExportedItem* quit = findByLabel(layout->root, "Quit Duruduze Vav");
+  ASSERT_TRUE(earnings && quit);
+
+  ASSERT_TRUE(client.event(bus, *menu, earnings->id, "clicked"));
+  std::string pidFile = home.path() + "/earnings.pid";
+  ASSERT_TRUE(
+      spinUntil([&] { return readFile(pidFile).value_or("").find('\n') != std::string::npos; }));
+  pid_t tool = std::atoi(readFile(pidFile)->c_str());
+  ASSERT_GT(tool, 0);
+
+  ASSERT_TRUE(client.event(bus, *menu, quit->id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
+  EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 0);
+  // The tool was not waited for: it is still running after the application has gone.
+  EXPECT_EQ(::kill(tool, 0), 0);
+  ::kill(tool, SIGKILL);
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk

@@ -1,0 +1,59 @@
+// Finding the resources from the executable's own location, in an installed tree and in the
+// build tree.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/linux_services.h"
+#include "test_support.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+void makeDirs(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
+  }
+}
+
+TEST(Bundle, ResourcesOfAnInstalledTreeAndOfTheBuildTree) {
+  TempDir root;
+  char* real = ::realpath(root.path().c_str(), nullptr);
+  const std::string r = real;
+  std::free(real);
+  makeDirs(r + "/prefix/bin");
+  makeDirs(r + "/prefix/share/duruduze-vav");
+  writeFile(r + "/prefix/bin/duruduze-vav", "", 0755);
+  makeDirs(r + "/build/share/duruduze-vav");
+  writeFile(r + "/build/duruduze-vav", "", 0755);
+  makeDirs(r + "/bare");
+  writeFile(r + "/bare/duruduze-vav", "", 0755);
+  makeDirs(r + "/links");
+  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+
+  EXPECT_EQ(makeBundle(r + "/prefix/bin/duruduze-vav", "1")->resourcesDirectory(),
+            r + "/prefix/share/duruduze-vav");
+  EXPECT_EQ(makeBundle(r + "/build/duruduze-vav", "1")->resourcesDirectory(),
+            r + "/build/share/duruduze-vav");
+  EXPECT_EQ(makeBundle(r + "/bare/duruduze-vav", "1")->resourcesDirectory(), std::nullopt);
+  // A link to the executable finds the resources of the real one.
+  EXPECT_EQ(makeBundle(r + "/links/duruduze-vav", "1")->resourcesDirectory(),
+            r + "/prefix/share/duruduze-vav");
+  EXPECT_EQ(makeBundle(r + "/missing/duruduze-vav", "1")->resourcesDirectory(), std::nullopt);
+}
+
+TEST(Bundle, InfoDictionaryCarriesTheVersion) {
+  auto info = makeBundle("/nonexistent", "0.1.0")->infoDictionary();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(std::get<std::string>(info->at("CFBundleShortVersionString")), "0.1.0");
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk

@@ -1,0 +1,139 @@
+// Queues and timers on the GLib main context and on background threads.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/linux_services.h"
+#include "test_support.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinFor;
+using testing::spinUntil;
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Dispatch> dispatch = makeDispatch();
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST_F(DispatchTest, MainQueueRunsOnTheMainThreadAfterTheCallerReturns) {
+  bool returned = false;
+  bool ranAfterReturn = false;
+  std::thread::id ranOn;
+  dispatch->asyncMain([&] {
+    ranAfterReturn = returned;
+    ranOn = std::this_thread::get_id();
+  });
+  returned = true;
+  ASSERT_TRUE(spinUntil([&] { return ranOn != std::thread::id(); }));
+  EXPECT_TRUE(ranAfterReturn);
+  EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST_F(DispatchTest, MainQueueKeepsEachSubmittersOrder) {
+  constexpr int kThreads = 4, kItems = 300;
+  std::vector<std::pair<int, int>> ran;  // main thread only
+  std::vector<std::thread> submitters;
+  for (int t = 0; t < kThreads; ++t) {
+    submitters.emplace_back([&, t] {
+      for (int i = 0; i < kItems; ++i) dispatch->asyncMain([&, t, i] { ran.emplace_back(t, i); });
+    });
+  }
+  for (auto& thread : submitters) thread.join();
+  ASSERT_TRUE(spinUntil([&] { return ran.size() == kThreads * kItems; }));
+  std::vector<int> next(kThreads, 0);
+  for (auto [t, i] : ran) EXPECT_EQ(i, next[t]++) << "thread " << t;
+}
+
+TEST_F(DispatchTest, MainQueueGoesOnInOrderWhileAnItemRunsANestedLoop) {
+  // A modal dialog spins the main loop inside a main-queue item; later items keep their order.
+  std::vector<std::string> ran;
+  dispatch->asyncMain([&] {
+    ran.push_back("modal starts");
+    dispatch->asyncMain([&] { ran.push_back("second"); });
+    dispatch->asyncMain([&] { ran.push_back("third"); });
+    spinUntil([&] { return ran.size() >= 4; });
+    ran.push_back("modal ends");
+  });
+  dispatch->asyncMain([&] { ran.push_back("first"); });
+  ASSERT_TRUE(spinUntil([&] { return ran.size() == 5; }));
+  EXPECT_EQ(ran,
+            (std::vector<std::string>{"modal starts", "first", "second", "third", "modal ends"}));
+}
+
+TEST_F(DispatchTest, BackgroundWorkNeverWaitsForABusyItem) {
+  // Each item holds its thread until the last one has started: with a fixed number of threads
+  // this would never finish.
+  constexpr int kItems = 12;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  int finished = 0;  // the items use this frame's mutex: the test ends after they do
+  std::atomic<int> offMain{0};
+  for (int i = 0; i < kItems; ++i) {
+    dispatch->asyncGlobal(i % 2 ? QueuePriority::utility : QueuePriority::userInitiated, [&] {
+      if (std::this_thread::get_id() != mainThread) ++offMain;
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      changed.wait_for(lock, testing::kDeadline, [&] { return started == kItems; });
+      ++finished;
+      changed.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(changed.wait_for(lock, testing::kDeadline, [&] { return started == kItems; }));
+  changed.wait_for(lock, 2 * testing::kDeadline, [&] { return finished == kItems; });
+  lock.unlock();
+  EXPECT_EQ(offMain.load(), kItems);
+}
+
+TEST_F(DispatchTest, DelayedWorkRunsAfterItsDelayOnABackgroundThread) {
+  std::promise<std::thread::id> ran;
+  auto start = std::chrono::steady_clock::now();
+  auto handle = dispatch->asyncAfter(QueuePriority::defaultPriority, 0.2s,
+                                     [&] { ran.set_value(std::this_thread::get_id()); });
+  auto result = ran.get_future();
+  ASSERT_EQ(result.wait_for(testing::kDeadline), std::future_status::ready);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_NE(result.get(), mainThread);
+  handle->cancel();  // after it ran: nothing to call off
+}
+
+TEST_F(DispatchTest, CancelledDelayedWorkNeverRuns) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  auto handle = dispatch->asyncAfter(QueuePriority::defaultPriority, 0.1s, [ran] { *ran = true; });
+  handle->cancel();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_FALSE(*ran);
+}
+
+TEST_F(DispatchTest, RepeatingTimerTicksOnTheMainThreadUntilCancelled) {
+  int ticks = 0;
+  bool onMain = true;
+  auto timer = dispatch->scheduleRepeating(0.02s, [&] {
+    ++ticks;
+    onMain = onMain && std::this_thread::get_id() == mainThread;
+  });
+  EXPECT_EQ(ticks, 0);  // the first tick comes one interval from now
+  ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
+  EXPECT_TRUE(onMain);
+  timer->cancel();
+  int atCancel = ticks;
+  spinFor(200ms);
+  EXPECT_EQ(ticks, atCancel);
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk

@@ -1,0 +1,106 @@
+// The login item as an XDG autostart entry, checked the way a session starts it: through GIO's
+// reading of the desktop entry.
+
+#include <gio/gdesktopappinfo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/linux_services.h"
+#include "test_support.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using testing::readFields;
+using testing::readFile;
+using testing::spinUntil;
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(QuoteExecArgument, FollowsTheDesktopEntryQuotingRules) {
+  EXPECT_EQ(quoteExecArgument("/usr/bin/duruduze-vav"), "\"/usr/bin/duruduze-vav\"");
+  EXPECT_EQ(quoteExecArgument("/opt/Tool Box/it's"), "\"/opt/Tool Box/it's\"");
+  EXPECT_EQ(quoteExecArgument("/a\"b`c$d\\e"), "\"/a\\\"b\\`c\\$d\\\\e\"");
+  EXPECT_EQ(quoteExecArgument("/100%/x%u"), "\"/100%%/x%%u\"");
+}
+
+class LoginItemTest : public ::testing::Test {
+ protected:
+  TempDir home;
+  std::string autostart = home.path() + "/config/autostart";
+  std::string entry = autostart + "/duruduze-vav.desktop";
+};
+
+TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
+  // An executable whose path needs quoting and escaping; it records how it was started. (No
+  // '%': GIO checks that the program exists before it undoes the %% of the Exec rules.)
+  std::string folder = home.path() + "/My \"Apps\" $HOME `x` back\\slash it's";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  std::string record = home.path() + "/started";
+  std::string executable = folder + "/duruduze-vav";
+  writeFile(executable, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$#\" > '" + record + "'\n", 0755);
+
+  auto item = makeLoginItem(autostart, executable);
+  EXPECT_EQ(item->status(), LoginItemStatus::notRegistered);
+  EXPECT_EQ(item->registerItem(), std::nullopt);
+  EXPECT_EQ(item->status(), LoginItemStatus::enabled);
+  EXPECT_EQ(makeLoginItem(autostart, executable)->status(), LoginItemStatus::enabled);
+
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+  ASSERT_NE(info, nullptr) << *readFile(entry);
+  EXPECT_FALSE(g_desktop_app_info_get_is_hidden(info));
+  GError* error = nullptr;
+  ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
+      << (error ? error->message : "");
+  g_object_unref(info);
+  ASSERT_TRUE(spinUntil([&] { return readFields(record).size() == 2; }));
+  EXPECT_EQ(readFields(record), (std::vector<std::string>{executable, "0"}));
+}
+
+TEST_F(LoginItemTest, UnregisterRemovesTheEntry) {
+  auto item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
+  ASSERT_EQ(item->registerItem(), std::nullopt);
+  EXPECT_EQ(item->unregisterItem(), std::nullopt);
+  EXPECT_FALSE(readFile(entry).has_value());
+  EXPECT_EQ(item->status(), LoginItemStatus::notRegistered);
+  EXPECT_EQ(item->unregisterItem(), std::nullopt);  // nothing there is what was asked for
+}
+
+TEST_F(LoginItemTest, AHiddenOrUnreadableEntryIsNotEnabledAndRegisterRepairsIt) {
+  auto item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
+  ASSERT_EQ(item->registerItem(), std::nullopt);
+  for (const std::string& contents :
+       {std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n"),
+        std::string("not a desktop entry\n"), std::string("[Other]\nExec=x\n")}) {
+    writeFile(entry, contents);
+    EXPECT_EQ(item->status(), LoginItemStatus::notRegistered) << contents;
+    ASSERT_EQ(item->registerItem(), std::nullopt);
+    EXPECT_EQ(item->status(), LoginItemStatus::enabled);
+  }
+}
+
+TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
+  writeFile(home.path() + "/config", "a file where a directory should be");
+  auto blocked = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
+  auto error = blocked->registerItem();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("Not a directory"), std::string::npos) << *error;
+  EXPECT_NE(error->find(home.path() + "/config"), std::string::npos) << *error;
+  EXPECT_EQ(blocked->status(), LoginItemStatus::notRegistered);
+
+  TempDir other;
+  std::string stuck = other.path() + "/autostart/duruduze-vav.desktop";
+  ASSERT_EQ(::mkdir((other.path() + "/autostart").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(stuck.c_str(), 0700), 0);
+  writeFile(stuck + "/inside", "x");
+  auto removal =
+      makeLoginItem(other.path() + "/autostart", "/usr/bin/duruduze-vav")->unregisterItem();
+  ASSERT_TRUE(removal);
+  EXPECT_NE(removal->find("Is a directory"), std::string::npos) << *removal;
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk

@@ -1,0 +1,364 @@
+// The status item against the real indicator: what a panel reads over D-Bus, and what reaches
+// the controller's callbacks when the panel opens the menu or a row is clicked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbus_menu_client.h"
+#include "platform/linux/linux_services.h"
+#include "test_support.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using testing::DbusMenuClient;
+using testing::ExportedItem;
+using testing::findByLabel;
+using testing::spinPending;
+using testing::spinUntil;
+
+const Font kBarFont{FontRole::system, 13, FontWeight::regular};
+const Font kMenuFont{FontRole::menuBar, 0, FontWeight::regular};
+
+MenuItem separator() {
+  MenuItem item;
+  item.kind = MenuItemKind::separator;
+  return item;
+}
+MenuItem header(std::string title, SystemColor color) {
+  MenuItem item;
+  item.kind = MenuItemKind::header;
+  item.title = std::move(title);
+  item.style = MenuItemStyle{{color}, kMenuFont};
+  return item;
+}
+MenuItem info(std::string title) {
+  MenuItem item;
+  item.kind = MenuItemKind::info;
+  item.title = std::move(title);
+  item.enabled = false;
+  return item;
+}
+MenuItem action(std::string title, std::string name, std::string key = "") {
+  MenuItem item;
+  item.title = std::move(title);
+  item.action = std::move(name);
+  item.keyEquivalent = std::move(key);
+  return item;
+}
+MenuItem check(std::string title, std::string name, bool on,
+               std::optional<std::string> represented = {}) {
+  MenuItem item = action(std::move(title), std::move(name));
+  item.state = on ? MenuItemState::on : MenuItemState::off;
+  item.representedObject = std::move(represented);
+  return item;
+}
+MenuItem parent(std::string title, std::vector<MenuItem> children) {
+  MenuItem item;
+  item.kind = MenuItemKind::submenuParent;
+  item.title = std::move(title);
+  item.submenu = std::move(children);
+  return item;
+}
+
+std::vector<MenuItem> sampleMenu(const std::string& today = "$1.23",
+                                 const std::string& mode = "full") {
+  MenuItem ad = action("Ad: under_score ad", "openAd");
+  ad.toolTip = "https://example.com/ad  (stale)";
+  MenuItem update = action("⬆ Update glimmet CLI → 2.0…", "runCliUpdate");
+  update.style = MenuItemStyle{{SystemColor::green}, kMenuFont};
+  return {
+      header("active · health ok", SystemColor::green),
+      info("token\tfile · CC 1.2"),
+      separator(),
+      update,
+      separator(),
+      info("Today\t" + today),
+      info("Lifetime\t$45.60"),
+      separator(),
+      action("Earnings detail…", "showEarnings", "e"),
+      parent("Earnings charts",
+             {action("Daily", "showDaily", "d"), action("Weekly", "showWeekly")}),
+      ad,
+      parent("Display",
+             {check("Zavorido + today + total", "selectMode", mode == "full", "full"),
+              check("Today only", "selectMode", mode == "today", "today"),
+              check("Total only", "selectMode", mode == "total", "total"),
+              check("Today · total (no label)", "selectMode", mode == "compact", "compact")}),
+      check("Launch at login", "toggleLogin", false),
+      separator(),
+      action("Quit Duruduze Vav", "quitApp", "q"),
+  };
+}
+
+std::vector<std::string> labels(const ExportedItem& item) {
+  std::vector<std::string> result;
+  for (const ExportedItem& child : item.children) {
+    result.push_back(child.type == "separator" ? "---" : child.label.value_or("<none>"));
+  }
+  return result;
+}
+
+struct Recorder {
+  std::vector<std::string> calls;
+  std::vector<std::pair<std::string, std::optional<std::string>>> activations;
+  std::function<void()> duringNeedsUpdate;
+  int count(const std::string& name) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+  }
+};
+
+// One indicator for the whole suite, as in the application (the object path is fixed by the
+// indicator's id); each test starts from a menu and a recorder of its own.
+class StatusItemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bar_ = makeStatusBar(iconDirectory()).release();
+    item_ = bar_->makeStatusItem().release();
+    item_->setTitle("Zavorido (…)", {SystemColor::secondaryLabel}, kBarFont);
+    MenuCallbacks callbacks;
+    callbacks.needsUpdate = [] {
+      recorder_->calls.push_back("needsUpdate");
+      if (recorder_->duringNeedsUpdate) recorder_->duringNeedsUpdate();
+    };
+    callbacks.willOpen = [] { recorder_->calls.push_back("willOpen"); };
+    callbacks.activate = [](const std::string& name,
+                            const std::optional<std::string>& represented) {
+      recorder_->activations.emplace_back(name, represented);
+    };
+    item_->attachMenu(std::move(callbacks));
+  }
+  static void TearDownTestSuite() {
+    delete item_;
+    delete bar_;
+  }
+
+  void SetUp() override {
+    recorder_ = &recorder;
+    item_->setMenuItems(sampleMenu());
+    bus = DbusMenuClient::applicationBusName();
+    ASSERT_TRUE(spinUntil([&] { return client.menuPath(bus).has_value(); }));
+    menu = *client.menuPath(bus);
+  }
+
+  std::optional<testing::Layout> layoutWhen(const std::function<bool(const ExportedItem&)>& ready) {
+    std::optional<testing::Layout> layout;
+    spinUntil([&] {
+      layout = client.layout(bus, menu);
+      return layout && ready(layout->root);
+    });
+    return layout;
+  }
+
+  static std::string iconDirectory() { return std::string(DV_RESOURCES_DIR) + "/icons"; }
+
+  static inline StatusBar* bar_ = nullptr;
+  static inline StatusItem* item_ = nullptr;
+  static inline Recorder* recorder_ = nullptr;
+
+  Recorder recorder;
+  DbusMenuClient client;
+  std::string bus;
+  std::string menu;
+};
+
+TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
+  // Registration with the watcher is asynchronous.
+  std::string entry = bus + "/org/ayatana/NotificationItem/duruduze_vav";
+  EXPECT_TRUE(spinUntil([&] {
+    auto registered = client.registeredItems();
+    return std::find(registered.begin(), registered.end(), entry) != registered.end();
+  }));
+  EXPECT_EQ(client.itemStringProperty(bus, "Id"), "duruduze-vav");
+  EXPECT_EQ(client.itemStringProperty(bus, "Category"), "ApplicationStatus");
+  EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"), iconDirectory());
+
+  struct Case {
+    std::string title;
+    SystemColor color;
+    std::string guide;
+    std::string icon;
+  };
+  for (const Case& c : {
+           Case{"Zavorido (offline)", SystemColor::secondaryLabel, "Zavorido (offline)",
+                "duruduze-vav-dim-symbolic"},
+           Case{"Zavorido ($1.23 today · $45.60)", SystemColor::label,
+                "Zavorido ($0.00 today · $00.00)", "duruduze-vav-symbolic"},
+           Case{"$45.60", SystemColor::label, "$00.00", "duruduze-vav-symbolic"},
+       }) {
+    item_->setTitle(c.title, {c.color}, kBarFont);
+    EXPECT_TRUE(spinUntil([&] {
+      return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
+    })) << c.title;
+    EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), c.guide);
+    EXPECT_EQ(client.itemStringProperty(bus, "Title"), c.title);
+    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
+  }
+}
+
+TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
+  auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(layout);
+  const ExportedItem& root = layout->root;
+  EXPECT_EQ(
+      labels(root),
+      (std::vector<std::string>{
+          "active · health ok", "token\tfile · CC 1.2", "---", "⬆ Update glimmet CLI → 2.0…", "---",
+          "Today\t$1.23", "Lifetime\t$45.60", "---", "Earnings detail…", "Earnings charts",
+          "Ad: under__score ad", "Display", "Launch at login", "---", "Quit Duruduze Vav"}));
+
+  const ExportedItem& headerRow = root.children[0];
+  EXPECT_FALSE(headerRow.enabled);  // no action: it cannot be chosen
+  ASSERT_GE(headerRow.iconData.size(), 8u);
+  EXPECT_EQ(std::string(headerRow.iconData.begin() + 1, headerRow.iconData.begin() + 4), "PNG");
+  EXPECT_FALSE(root.children[3].iconData.empty());  // the update entry carries green too
+  EXPECT_TRUE(root.children[3].enabled);
+  EXPECT_FALSE(root.children[1].enabled);
+  EXPECT_FALSE(root.children[5].enabled);
+  EXPECT_TRUE(root.children[5].iconData.empty());
+  EXPECT_EQ(root.children[2].type, "separator");
+
+  EXPECT_EQ(root.children[8].shortcut, (std::vector<std::vector<std::string>>{{"Control", "e"}}));
+  EXPECT_EQ(root.children[14].shortcut, (std::vector<std::vector<std::string>>{{"Control", "q"}}));
+  EXPECT_TRUE(root.children[10].shortcut.empty());
+
+  const ExportedItem& charts = root.children[9];
+  EXPECT_EQ(charts.childrenDisplay, "submenu");
+  EXPECT_TRUE(charts.enabled);
+  EXPECT_EQ(labels(charts), (std::vector<std::string>{"Daily", "Weekly"}));
+  EXPECT_EQ(charts.children[0].shortcut, (std::vector<std::vector<std::string>>{{"Control", "d"}}));
+
+  const ExportedItem& display = root.children[11];
+  ASSERT_EQ(display.children.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(display.children[i].toggleType, "checkmark");
+    EXPECT_EQ(display.children[i].toggleState, i == 0 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(root.children[12].toggleType, "checkmark");
+  EXPECT_EQ(root.children[12].toggleState, 0);
+  EXPECT_TRUE(root.children[0].toggleType.empty());
+}
+
+TEST_F(StatusItemTest, ClickedRowReachesActivateWithItsRepresentedObject) {
+  auto layout =
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Total only"); });
+  ASSERT_TRUE(layout);
+  const ExportedItem* total = findByLabel(layout->root, "Total only");
+  ASSERT_TRUE(client.event(bus, menu, total->id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return !recorder.activations.empty(); }));
+  EXPECT_EQ(recorder.activations[0],
+            (std::pair<std::string, std::optional<std::string>>{"selectMode", "total"}));
+
+  // The check mark is the controller's to move: until the next rebuild it stays where it was.
+  spinPending();
+  auto after = client.layout(bus, menu);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(findByLabel(after->root, "Total only")->toggleState, 0);
+  EXPECT_EQ(findByLabel(after->root, "Zavorido + today + total")->toggleState, 1);
+  item_->setMenuItems(sampleMenu("$1.23", "total"));
+  auto moved = layoutWhen(
+      [](const ExportedItem& root) { return findByLabel(root, "Total only")->toggleState == 1; });
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(findByLabel(moved->root, "Zavorido + today + total")->toggleState, 0);
+
+  // Rows that are disabled or open a submenu choose nothing.
+  recorder.activations.clear();
+  for (const char* label : {"Today\t$1.23", "Display", "active · health ok"}) {
+    ASSERT_TRUE(client.event(bus, menu, findByLabel(moved->root, label)->id, "clicked"));
+  }
+  const ExportedItem* quit = findByLabel(moved->root, "Quit Duruduze Vav");
+  ASSERT_TRUE(client.event(bus, menu, quit->id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return !recorder.activations.empty(); }));
+  spinPending();
+  EXPECT_EQ(recorder.activations,
+            (std::vector<std::pair<std::string, std::optional<std::string>>>{{"quitApp", {}}}));
+}
+
+TEST_F(StatusItemTest, EachOpeningIsOneNeedsUpdateThenOneWillOpen) {
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"needsUpdate", "willOpen"}));
+  // The same opening's "opened" event, then its end.
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  spinPending();
+  EXPECT_EQ(recorder.count("needsUpdate"), 1);
+  EXPECT_EQ(recorder.count("willOpen"), 1);
+
+  // The xfce host's way: AboutToShowGroup([0]), no events.
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  EXPECT_EQ(recorder.count("needsUpdate"), 2);
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  EXPECT_EQ(recorder.count("needsUpdate"), 3);
+  // A host that only sends "opened": each one is an opening.
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  spinUntil([&] { return recorder.count("willOpen") == 5; });
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{
+                                "needsUpdate", "willOpen", "needsUpdate", "willOpen", "needsUpdate",
+                                "willOpen", "needsUpdate", "willOpen", "needsUpdate", "willOpen"}));
+}
+
+TEST_F(StatusItemTest, RebuildDuringAboutToShowReachesTheHost) {
+  recorder.duringNeedsUpdate = [] { item_->setMenuItems(sampleMenu("$9.99")); };
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  EXPECT_TRUE(
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$9.99"); }));
+}
+
+TEST_F(StatusItemTest, SameEntriesTouchNothingAndSmallChangesKeepTheItems) {
+  auto before = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(before);
+  client.watchChanges(bus, menu);
+  item_->setMenuItems(sampleMenu());
+  spinPending();
+  ASSERT_TRUE(client.layout(bus, menu));  // a round trip: any signal sent before it has arrived
+  EXPECT_EQ(client.changeSignals(), 0);
+  EXPECT_EQ(client.layout(bus, menu)->revision, before->revision);
+
+  item_->setMenuItems(sampleMenu("$2.00"));
+  auto after =
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$2.00"); });
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(spinUntil([&] { return client.changeSignals() > 0; }));
+  ASSERT_EQ(after->root.children.size(), before->root.children.size());
+  for (std::size_t i = 0; i < before->root.children.size(); ++i) {
+    EXPECT_EQ(after->root.children[i].id, before->root.children[i].id) << i;
+  }
+}
+
+TEST_F(StatusItemTest, ChangedShapeAndColourReachTheHost) {
+  auto before = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(before);
+  std::vector<unsigned char> green = before->root.children[0].iconData;
+
+  std::vector<MenuItem> items = sampleMenu();
+  items[0] = header("loading… · health —", SystemColor::red);
+  items.erase(items.begin() + 3, items.begin() + 5);  // no update entry, no separator
+  items.insert(items.begin() + 5, info("note\tlive fetch unavailable"));
+  item_->setMenuItems(items);
+  auto after = layoutWhen([](const ExportedItem& root) {
+    return findByLabel(root, "note\tlive fetch unavailable") != nullptr;
+  });
+  ASSERT_TRUE(after);
+  EXPECT_EQ(
+      labels(after->root),
+      (std::vector<std::string>{"loading… · health —", "token\tfile · CC 1.2", "---",
+                                "Today\t$1.23", "Lifetime\t$45.60", "note\tlive fetch unavailable",
+                                "---", "Earnings detail…", "Earnings charts", "Ad: under__score ad",
+                                "Display", "Launch at login", "---", "Quit Duruduze Vav"}));
+  EXPECT_EQ(after->root.children[0].id, before->root.children[0].id);
+  EXPECT_FALSE(after->root.children[0].iconData.empty());
+  EXPECT_NE(after->root.children[0].iconData, green);
+  EXPECT_EQ(labels(after->root.children[10]).size(), 4u);
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk
