@@ -17,6 +17,7 @@ usage: footprint.py [--ours build/duruduze-vav] [--idle-seconds 300] [--openings
 """
 
 import argparse
+import ctypes
 import os
 import re
 import select
@@ -51,6 +52,7 @@ START_DEADLINE = 60.0  # launch until the earnings title shows
 REFRESH_DEADLINE = 45.0  # one opening until its tool run is counted (the tool timeout is 20 s)
 CALL_TIMEOUT_MS = 20000  # one D-Bus call
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+LIBC = ctypes.CDLL(None, use_errno=True)
 MIB = 1024 * 1024
 
 
@@ -81,6 +83,15 @@ def proc_stat_fields(pid):
 
 
 def cpu_seconds(pid):
+    """User + system CPU time of the whole process, every thread counted, ended ones too. The
+    process's CPU-time clock counts nanoseconds; /proc/PID/stat (the fallback) only clock ticks,
+    too coarse for a few refreshes."""
+    clock = ctypes.c_int()
+    if LIBC.clock_getcpuclockid(pid, ctypes.byref(clock)) == 0:
+        try:
+            return time.clock_gettime_ns(clock.value) / 1e9
+        except OSError:
+            pass  # gone meanwhile: /proc says so below
     fields = proc_stat_fields(pid)  # fields[0] is the state; utime and stime are 14 and 15
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
@@ -502,8 +513,7 @@ def report(args, results, names):
     row("CPU per refresh", cpu, ms, True, "≤ 0.3", cpu_goal)
     row(f"about-to-show → complete layout, median of {args.latency_openings}", med, ms, True)
     row("  same, 90th percentile", p90, ms, True)
-    whole_ms = lambda v: f"{v * 1000:.0f} ms"  # noqa: E731  (clock ticks: ±10 ms)
-    row(f"CPU in {args.idle_seconds:g} s idle", idle, whole_ms, True)
+    row(f"CPU in {args.idle_seconds:g} s idle", idle, ms, True)
     row(f"  tool runs in those {args.idle_seconds:g} s", {n: r["idle"][n][1] for n in names}, str)
 
     cores = os.cpu_count()
