@@ -21,8 +21,14 @@ asan: deps
 	@cmake --build --preset asan
 	@ctest --preset asan
 
+# The footprint and stress run (bench/footprint/, figures explained in docs/performance.md)
+# starts its own Xvfb and D-Bus session, so it needs no display. BENCH_IDLE_SECONDS sets its
+# idle phase.
+BENCH_IDLE_SECONDS ?= 300
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@/usr/bin/python3 bench/footprint/footprint.py --ours build/duruduze-vav \
+	  --idle-seconds $(BENCH_IDLE_SECONDS)
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
