@@ -62,7 +62,7 @@ class EndToEnd : public ::testing::Test {
   std::unique_ptr<Panel> panel;
 };
 
-// The whole menu of Part 3.2's table as the panel shows it, for a status and update state;
+// The whole menu, every fixed entry included, as the panel shows it for a status and update state;
 // tests build their expectation from it.
 struct ExpectedMenu {
   std::string header = "loading… · health —";
