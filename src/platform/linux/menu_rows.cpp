@@ -88,8 +88,13 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
   for (std::size_t i = 0; i < common; ++i) {
     Row& row = *rows_[i];
     if (row.item == items[i]) continue;
+    // A row that now stands for another entry gets a new widget, and with it a new exported id:
+    // a host clicking from the layout it held before then reaches nothing rather than the wrong
+    // action. The shortcut is part of that too: libdbusmenu-gtk never withdraws an exported
+    // shortcut once its accelerator is gone, so a row cannot lose its key in place.
     if (row.type == widgetTypeFor(items[i]) &&
-        row.item.submenu.empty() == items[i].submenu.empty()) {
+        row.item.submenu.empty() == items[i].submenu.empty() &&
+        row.item.action == items[i].action && row.item.keyEquivalent == items[i].keyEquivalent) {
       update(row, items[i], false);
       continue;
     }
@@ -173,10 +178,7 @@ void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
       if (row.handler != 0) g_signal_handler_unblock(widget, row.handler);
     }
   }
-  if (fresh || item.keyEquivalent != old.keyEquivalent) {
-    if (guint before = fresh ? 0 : keyvalFor(old.keyEquivalent)) {
-      gtk_widget_remove_accelerator(widget, context_->accelerators, before, GDK_CONTROL_MASK);
-    }
+  if (fresh) {  // a changed key gets a new row (see sync)
     if (guint after = keyvalFor(item.keyEquivalent)) {
       gtk_widget_add_accelerator(widget, "activate", context_->accelerators, after,
                                  GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
