@@ -16,6 +16,7 @@
 
 #include "platform/linux/linux_services.h"
 #include "platform/linux/present_window.h"
+#include "platform/linux/long_lines.h"
 #include "platform/linux/valid_utf8.h"
 
 namespace dv::platform::gtk {
@@ -109,7 +110,7 @@ class TextReportWindow final : public ReportWindow {
 
   void setText(const std::string& text) override {
     if (text_ == nullptr) return;
-    std::string shown = validUtf8(text);
+    std::string shown = breakLongLines(validUtf8(text));
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(text_), shown.c_str(),
                              static_cast<gint>(shown.size()));
   }
