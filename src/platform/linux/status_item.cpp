@@ -222,9 +222,7 @@ class IndicatorStatusItem final : public StatusItem {
     g_variant_unref(reply);
     auto* self = static_cast<IndicatorStatusItem*>(data);
     if (!owned || self->connected()) return;
-    ++self->recreations_;
-    g_message("status item not registered with the StatusNotifierWatcher; recreating it (%d/%d)",
-              self->recreations_, kMaxRecreations);
+    ++self->recreations_;  // quietly: the application logs nothing
     self->recreateIndicator();
     self->armRetry();
   }
