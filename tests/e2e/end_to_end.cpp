@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "documents.h"
 #include "test_support.h"
 
 namespace dv::e2e {
@@ -52,6 +53,14 @@ void EndToEnd::launch() {
   app = std::make_unique<AppProcess>(desktop);
   panel = std::make_unique<Panel>(app->pid(), desktop.resources());
   ASSERT_TRUE(panel->waitForItem()) << app->log();
+}
+
+void EndToEnd::launchHealthy(const std::string& update) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, update);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
 }
 
 void EndToEnd::restart() {

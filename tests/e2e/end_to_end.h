@@ -31,6 +31,10 @@ class EndToEnd : public ::testing::Test {
   // Starts the application and waits for its status item; ASSERT through
   // ASSERT_NO_FATAL_FAILURE.
   void launch();
+  // The common start: the tool installed, answering the healthy status and `update`; the
+  // application launched and showing the healthy earnings title. ASSERT through
+  // ASSERT_NO_FATAL_FAILURE.
+  void launchHealthy(const std::string& update);
   // Quits the running application the way a session does, and starts it again.
   void restart();
 

@@ -38,11 +38,7 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
 }
 
 TEST_F(Launch, OpeningTheMenuStartsOneRefresh) {
-  desktop.installTool();
-  tool.answer(Query::status, documents::kHealthy);
-  tool.answer(Query::update, documents::kNoUpdates);
-  ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kNoUpdates));
   ASSERT_TRUE(waitForRunsEnded(Query::status, 1));
   ASSERT_EQ(tool.runs(Query::status).size(), 1u);
 
@@ -57,11 +53,7 @@ TEST_F(Launch, OpeningTheMenuStartsOneRefresh) {
 }
 
 TEST_F(Launch, TheStatusIsRefreshedEveryMinuteWithoutBeingAsked) {
-  desktop.installTool();
-  tool.answer(Query::status, documents::kHealthy);
-  tool.answer(Query::update, documents::kNoUpdates);
-  ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kNoUpdates));
 
   // Nobody touches the menu: only the timer can bring the new figures.
   tool.answer(Query::status, R"({"earnings": {"today_usd": "1.24", "lifetime_usd": "45.61"}})");
@@ -71,11 +63,7 @@ TEST_F(Launch, TheStatusIsRefreshedEveryMinuteWithoutBeingAsked) {
 }
 
 TEST_F(Launch, TheToolRunsWithTheArgumentsAndEnvironmentOfLaunch) {
-  desktop.installTool();
-  tool.answer(Query::status, documents::kHealthy);
-  tool.answer(Query::update, documents::kNoUpdates);
-  ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kNoUpdates));
   ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
 
   // One status refresh and one update check, nothing else, and nothing twice.

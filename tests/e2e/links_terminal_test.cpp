@@ -33,11 +33,7 @@ class Links : public EndToEnd {
   void SetUp() override {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
-    desktop.installTool();
-    tool.answer(Query::status, documents::kHealthy);
-    tool.answer(Query::update, documents::kToolUpdate);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kToolUpdate));
     ASSERT_TRUE(waitForRunsEnded(Query::update, 1));  // its offer is in the menu
   }
 };

@@ -30,11 +30,7 @@ class ReportWindow : public EndToEnd {
   void SetUp() override {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
-    desktop.installTool();
-    tool.answer(Query::status, documents::kHealthy);
-    tool.answer(Query::update, documents::kNoUpdates);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kNoUpdates));
   }
 
   // Clicks `entry` and waits for the report titled `title`; returns its window and text.

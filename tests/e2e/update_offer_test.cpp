@@ -23,11 +23,7 @@ class UpdateOffer : public EndToEnd {
   void SetUp() override {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
-    desktop.installTool();
-    tool.answer(Query::status, documents::kHealthy);
-    tool.answer(Query::update, documents::kAppUpdate);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
     ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
   }
 
