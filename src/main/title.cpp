@@ -12,7 +12,9 @@ constexpr platform::Font kTitleFont{platform::FontRole::system, 13.0,
 }  // namespace
 
 void AppDelegate::setTitle(const std::string& title, const platform::Color& color) {
-  if (statusItem_) statusItem_->setTitle(title, color, kTitleFont);
+  if (!statusItem_) return;
+  statusItem_->setTitle(title, color, kTitleFont);
+  statusItem_->setToolTip(title);
 }
 
 void AppDelegate::updateTitle() {

@@ -18,6 +18,8 @@ class FakeStatusItem : public platform::StatusItem {
     record_->titles.push_back({title, color, font});
   }
 
+  void setToolTip(const std::string& text) override { record_->toolTips.push_back(text); }
+
   void attachMenu(platform::MenuCallbacks callbacks) override {
     journal_.record("statusItem.attachMenu");
     record_->callbacks = std::move(callbacks);

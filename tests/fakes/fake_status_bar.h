@@ -22,6 +22,7 @@ struct TitleDraw {
 struct StatusItemRecord {
   int itemsMade = 0;
   std::vector<TitleDraw> titles;
+  std::vector<std::string> toolTips;
   std::optional<platform::MenuCallbacks> callbacks;
   std::vector<platform::MenuItem> items;
   int setMenuItemsCalls = 0;
@@ -40,6 +41,8 @@ class FakeStatusBar : public platform::StatusBar {
   // Every title drawn, in order; lastTitle() requires at least one.
   const std::vector<TitleDraw>& titles() const { return record_->titles; }
   const TitleDraw& lastTitle() const;
+  // Every tooltip set, in order (not journalled: it follows each title).
+  const std::vector<std::string>& toolTips() const { return record_->toolTips; }
   bool menuAttached() const { return record_->callbacks.has_value(); }
   // The rows of the last setMenuItems call.
   const std::vector<platform::MenuItem>& menuItems() const { return record_->items; }

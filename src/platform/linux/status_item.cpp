@@ -104,6 +104,12 @@ class IndicatorStatusItem final : public StatusItem {
     armRetry();
   }
 
+  // AppIndicator has no tooltip of its own; hosts without labels show its title instead.
+  void setToolTip(const std::string& text) override {
+    toolTip_ = validUtf8(text);
+    showTitle();
+  }
+
   bool hasMenu() const override { return menu_ != nullptr; }
 
   void setMenuItems(const std::vector<MenuItem>& items) override {
@@ -144,7 +150,7 @@ class IndicatorStatusItem final : public StatusItem {
   void showTitle() {
     if (title_) {
       app_indicator_set_label(indicator_, title_->c_str(), labelGuide(*title_).c_str());
-      app_indicator_set_title(indicator_, title_->c_str());
+      app_indicator_set_title(indicator_, toolTip_ ? toolTip_->c_str() : title_->c_str());
     } else {
       app_indicator_set_title(indicator_, kAppName);
     }
@@ -280,6 +286,7 @@ class IndicatorStatusItem final : public StatusItem {
   GtkAccelGroup* accelerators_;
   MenuRows::Context context_;
   std::optional<std::string> title_;  // none until the first title: no label until then
+  std::optional<std::string> toolTip_;
   std::string icon_;
   GDBusConnection* bus_ = nullptr;
   AppIndicator* indicator_ = nullptr;
