@@ -37,11 +37,14 @@ EVENT_DEADLINE = 30.0
 
 # --- a minimal Xlib client over ctypes ---------------------------------------------------------
 
-MAP_NOTIFY, UNMAP_NOTIFY, CLIENT_MESSAGE = 19, 18, 33
+MAP_NOTIFY, UNMAP_NOTIFY, PROPERTY_NOTIFY, CLIENT_MESSAGE = 19, 18, 28, 33
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+PROPERTY_CHANGE_MASK = 1 << 22
 
 
-class XAnyEvent(ctypes.Structure):
+class XMapEvent(ctypes.Structure):
+    """XMapEvent; XUnmapEvent has the same layout."""
+
     _fields_ = [
         ("type", ctypes.c_int),
         ("serial", ctypes.c_ulong),
@@ -66,11 +69,25 @@ class XClientMessageEvent(ctypes.Structure):
     ]
 
 
+class XPropertyEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("atom", ctypes.c_ulong),
+        ("time", ctypes.c_ulong),
+        ("state", ctypes.c_int),
+    ]
+
+
 class XEvent(ctypes.Union):
     _fields_ = [
         ("type", ctypes.c_int),
-        ("any", XAnyEvent),
+        ("any", XMapEvent),
         ("client", XClientMessageEvent),
+        ("property", XPropertyEvent),
         ("pad", ctypes.c_long * 24),
     ]
 
@@ -95,6 +112,21 @@ def load_xlib():
         ctypes.POINTER(XEvent),
     ]
     lib.XFlush.argtypes = [ctypes.c_void_p]
+    lib.XGetWindowProperty.argtypes = [
+        ctypes.c_void_p,
+        ctypes.c_ulong,
+        ctypes.c_ulong,
+        ctypes.c_long,
+        ctypes.c_long,
+        ctypes.c_int,
+        ctypes.c_ulong,
+        ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_int),
+        ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_void_p),
+    ]
+    lib.XFree.argtypes = [ctypes.c_void_p]
     lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     return lib
 
@@ -113,6 +145,10 @@ class XWatch:
         self.fd = xlib.XConnectionNumber(self.dpy)
         self.protocols = xlib.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
         self.delete = xlib.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
+        self.ping_atom = xlib.XInternAtom(self.dpy, b"_NET_WM_PING", 0)
+        self.name_atom = xlib.XInternAtom(self.dpy, b"_NET_WM_NAME", 0)
+        self.utf8 = xlib.XInternAtom(self.dpy, b"UTF8_STRING", 0)
+        self.pings = 0
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -122,9 +158,9 @@ class XWatch:
         while self.x.XPending(self.dpy):
             self.x.XNextEvent(self.dpy, ctypes.byref(event))
 
-    def wait(self, kind, window=None):
+    def wait(self, kind, window=None, match=None):
         """The window of the next `kind` event (a managed, not override-redirect, one when
-        mapping), and the time it was read."""
+        mapping; one that `match(event)` accepts, when given), and the time it was read."""
         event = XEvent()
         end = time.monotonic() + EVENT_DEADLINE
         while True:
@@ -134,12 +170,68 @@ class XWatch:
                     continue
                 if kind == MAP_NOTIFY and event.any.override_redirect:
                     continue
-                if window is not None and event.any.window != window:
+                # XMapEvent and XUnmapEvent name the window after the event window; an
+                # XPropertyEvent names it first.
+                about = event.property.window if kind == PROPERTY_NOTIFY else event.any.window
+                if window is not None and kind != CLIENT_MESSAGE and about != window:
                     continue
-                return event.any.window, time.perf_counter()
+                if match is not None and not match(event):
+                    continue
+                return about, time.perf_counter()
             left = end - time.monotonic()
             if left <= 0 or not select.select([self.fd], [], [], left)[0]:
                 raise Failure("no window event within the deadline")
+
+    def watch_properties(self, window):
+        self.x.XSelectInput(self.dpy, window, PROPERTY_CHANGE_MASK)
+        self.x.XFlush(self.dpy)
+
+    def name(self, window):
+        """The window's _NET_WM_NAME, or ""."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        status = self.x.XGetWindowProperty(
+            self.dpy, window, self.name_atom, 0, 1024, 0, self.utf8,
+            ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+            ctypes.byref(data),
+        )
+        if status != 0 or not data.value:
+            return ""
+        text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+        self.x.XFree(data)
+        return text
+
+    def wait_name(self, window, name):
+        """The time the window's name becomes `name` (now, when it already is)."""
+        if self.name(window) == name:
+            return time.perf_counter()
+        return self.wait(
+            PROPERTY_NOTIFY,
+            window,
+            lambda e: e.property.atom == self.name_atom and self.name(window) == name,
+        )[1]
+
+    def ping(self, window):
+        """Seconds until the window's toolkit answers a _NET_WM_PING: how long its main loop
+        leaves an event unhandled."""
+        self.pings += 1
+        serial = self.pings
+        event = XEvent()
+        event.client.type = CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = self.protocols
+        event.client.format = 32
+        event.client.data[0] = self.ping_atom
+        event.client.data[1] = serial  # the timestamp field, echoed back
+        event.client.data[2] = window
+        start = time.perf_counter()
+        self.x.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.dpy)
+        _, answered = self.wait(
+            CLIENT_MESSAGE,
+            match=lambda e: e.client.data[0] == self.ping_atom and e.client.data[1] == serial,
+        )
+        return answered - start
 
     def ask_to_close(self, window):
         event = XEvent()
