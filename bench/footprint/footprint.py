@@ -488,9 +488,10 @@ def report(args, results, names):
     idle = {n: r["idle"][n][0] for n in names}
     yes = lambda ok: "yes" if ok else "no"  # noqa: E731
 
-    rss_goal = lambda v: yes(v["ours"] <= 0.6 * v["reference"])  # noqa: E731
-    row("RSS after start", start, mib, True, "≤ 0.6", rss_goal)
-    row(f"RSS after {args.openings:,} openings", after, mib, True, "≤ 0.6", rss_goal)
+    # The resident process alone: windows live in a helper process that runs only while needed.
+    rss_goal = lambda v: yes(v["ours"] <= 10 * MIB and v["ours"] <= 0.3 * v["reference"])  # noqa: E731
+    row("RSS after start", start, mib, True, "≤ 10 MiB, ≤ 0.3", rss_goal)
+    row(f"RSS after {args.openings:,} openings", after, mib, True, "≤ 10 MiB, ≤ 0.3", rss_goal)
     row("RSS growth", growth, signed_mib, False, "< 1 MiB", lambda v: yes(v["ours"] < MIB))
     anon_start = {n: r["start"][n]["anon"] for n in names}
     anon_after = {n: r["after"][n]["anon"] for n in names}
@@ -509,8 +510,8 @@ def report(args, results, names):
     zombies = {n: r["after"][n]["zombies"] for n in names}
     row("zombie children after openings", zombies, str, False, "0", lambda v: yes(v["ours"] == 0))
     row("tool runs during the openings", {n: r["openings"][n][1] for n in names}, str)
-    cpu_goal = lambda v: yes(v["ours"] <= 0.3 * v["reference"])  # noqa: E731
-    row("CPU per refresh", cpu, ms, True, "≤ 0.3", cpu_goal)
+    cpu_goal = lambda v: yes(v["ours"] <= 0.2 * v["reference"])  # noqa: E731
+    row("CPU per refresh", cpu, ms, True, "≤ 0.2", cpu_goal)
     row(f"about-to-show → complete layout, median of {args.latency_openings}", med, ms, True)
     row("  same, 90th percentile", p90, ms, True)
     row(f"CPU in {args.idle_seconds:g} s idle", idle, ms, True)
