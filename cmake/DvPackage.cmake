@@ -33,7 +33,8 @@ install(CODE "
                 ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
                 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
       set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
-      while(NOT EXISTS \"\${path}\" AND NOT path STREQUAL \"\${CMAKE_INSTALL_PREFIX}\")
+      # Up to the first directory that exists: a new prefix is the install's own too.
+      while(NOT EXISTS \"\${path}\")
         list(APPEND created \"\${path}\")
         get_filename_component(path \"\${path}\" DIRECTORY)
       endwhile()
