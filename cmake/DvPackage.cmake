@@ -113,6 +113,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
 include(CPack)
 
 # --- checks of the installed files --------------------------------------------------------------
-if(BUILD_TESTING)
+if(BUILD_TESTING AND DV_BUILD_LINUX)  # the checks need the application
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
 endif()
