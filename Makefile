@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
-.PHONY: deps configure build test run bench asan fuzz install demo clean
+.PHONY: deps configure build test run bench asan fuzz install uninstall package demo clean
 
 PREFIX ?= /usr/local
 
@@ -44,11 +44,27 @@ run:
 	@$(MAKE) --no-print-directory build
 	@build/duruduze-vav
 
-# <PREFIX>/bin/duruduze-vav, <PREFIX>/share/duruduze-vav/ (icons; glimmet when built with
-# BUNDLED_TOOL=<file>), <PREFIX>/share/applications/duruduze-vav.desktop.
-install: build
+# A release build (the `release` preset: no tests, warnings allowed) installed under PREFIX:
+# bin/duruduze-vav, libexec/duruduze-vav/, share/duruduze-vav/, share/icons/hicolor/,
+# share/applications/, share/metainfo/, share/man/man1/, share/doc/duruduze-vav/. It installs
+# no packages: what is missing is listed with the command that installs it.
+install:
+	@scripts/install-deps --check build
 	@prefix='$(PREFIX)'; case "$$prefix" in /*) ;; *) prefix="$$PWD/$$prefix" ;; esac; \
-	  cmake --install build --prefix "$$prefix"
+	  cmake --preset release -DCMAKE_INSTALL_PREFIX="$$prefix" \
+	    -DBUNDLED_TOOL=$(if $(BUNDLED_TOOL),$(abspath $(BUNDLED_TOOL))) >/dev/null
+	@cmake --build --preset release
+	@cmake --install build-release
+
+# Removes what the last `make install` put in place (build-release/install_manifest.txt).
+uninstall:
+	@cmake --build --preset release --target uninstall
+
+# build/duruduze-vav_<version>_<arch>.deb, from the tested build; scripts/package-check installs
+# and removes it on this machine.
+package: build
+	@scripts/install-deps package
+	@cmake --build --preset default --target package
 
 # The application with the demo stand-in tool of examples/, in a throwaway HOME: in your panel,
 # or headless with screenshots in build/demo/ (see scripts/demo.sh).
@@ -56,4 +72,4 @@ demo: build
 	@scripts/demo.sh
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-release

@@ -52,12 +52,15 @@ Desktop::Desktop() {
   fixture_ = root() + "/fixture";
   terminal_ = terminalPath();
 
-  // The installed layout: <prefix>/bin/duruduze-vav and <prefix>/share/duruduze-vav/icons.
+  // The installed layout: <prefix>/bin/duruduze-vav, <prefix>/share/duruduze-vav/icons (menu
+  // dots) and <prefix>/share/icons (the icon theme).
   // A copy, not a link: the application finds its resources from its own resolved path.
   makeDirectories(prefix + "/bin");
   makeDirectories(resources_);
   copyExecutable(DV_APP_EXECUTABLE, executable_);
   fs::copy(std::string(DV_APP_RESOURCES) + "/icons", resources_ + "/icons",
+           fs::copy_options::recursive);
+  fs::copy(std::string(DV_APP_RESOURCES) + "/../icons", prefix + "/share/icons",
            fs::copy_options::recursive);
 
   for (const std::string& dir :

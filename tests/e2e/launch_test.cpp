@@ -25,7 +25,10 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
   // A panel cannot dim a label: the dim state shows in the icon, one of the package's.
   auto dimIcon = panel->iconFile();
   ASSERT_TRUE(dimIcon) << "no icon of the package";
-  EXPECT_EQ(dimIcon->rfind(desktop.resources() + "/", 0), 0u) << *dimIcon;
+  // <prefix>/share/duruduze-vav holds the resources, <prefix>/share/icons the icon theme.
+  const std::string& resources = desktop.resources();
+  EXPECT_EQ(dimIcon->rfind(resources.substr(0, resources.rfind('/')) + "/icons/", 0), 0u)
+      << *dimIcon;
   ExpectedMenu loading;
   EXPECT_TRUE(waitForMenu(loading.rows()));
 

@@ -106,9 +106,12 @@ std::optional<std::string> Panel::iconFile() {
   auto directory = client_.itemStringProperty(bus_, "IconThemePath");
   auto name = client_.itemStringProperty(bus_, "IconName");
   if (!directory || !name || name->empty()) return std::nullopt;
-  for (const char* extension : {".svg", ".png"}) {
-    std::string path = *directory + "/" + *name + extension;
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return path;
+  // Where a panel looks in the theme base directory for a symbolic or scalable icon.
+  for (const char* size : {"symbolic", "scalable"}) {
+    for (const char* extension : {".svg", ".png"}) {
+      std::string path = *directory + "/hicolor/" + size + "/apps/" + *name + extension;
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return path;
+    }
   }
   return std::nullopt;
 }

@@ -123,8 +123,8 @@ class IndicatorStatusItem final : public StatusItem {
   void createIndicator() {
     indicator_ =
         app_indicator_new(kAppId, icon_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (icons_->directory()) {
-      app_indicator_set_icon_theme_path(indicator_, icons_->directory()->c_str());
+    if (icons_->themeDirectory()) {
+      app_indicator_set_icon_theme_path(indicator_, icons_->themeDirectory()->c_str());
     }
     registered_ = false;
     g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,

@@ -137,7 +137,7 @@ TEST_F(EndToEndTest, EarningsInTheLabelAndTotalOnlySurvivesARestart) {
     std::string bus = appBus();
     ASSERT_FALSE(bus.empty()) << "the application never registered its status item";
     EXPECT_TRUE(labelBecomes(bus, "Zavorido ($1.23 today · $45.60)"));
-    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), "duruduze-vav-symbolic");
+    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), "app.zavorido.DuruduzeVav-symbolic");
 
     auto menu = client.menuPath(bus);
     ASSERT_TRUE(menu);

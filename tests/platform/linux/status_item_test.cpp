@@ -156,7 +156,9 @@ class StatusItemTest : public ::testing::Test {
     return layout;
   }
 
-  static std::string iconDirectory() { return std::string(DV_RESOURCES_DIR) + "/icons"; }
+  static std::string iconDirectory() {
+    return std::string(DV_RESOURCES_DIR) + "/duruduze-vav/icons";
+  }
 
   static inline StatusBar* bar_ = nullptr;
   static inline StatusItem* item_ = nullptr;
@@ -177,7 +179,8 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   }));
   EXPECT_EQ(client.itemStringProperty(bus, "Id"), "duruduze-vav");
   EXPECT_EQ(client.itemStringProperty(bus, "Category"), "ApplicationStatus");
-  EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"), iconDirectory());
+  EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"),
+            std::string(DV_RESOURCES_DIR) + "/icons");
 
   struct Case {
     std::string title;
@@ -187,10 +190,10 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   };
   for (const Case& c : {
            Case{"Zavorido (offline)", SystemColor::secondaryLabel, "Zavorido (offline)",
-                "duruduze-vav-dim-symbolic"},
+                "app.zavorido.DuruduzeVav-dim-symbolic"},
            Case{"Zavorido ($1.23 today · $45.60)", SystemColor::label,
-                "Zavorido ($0.00 today · $00.00)", "duruduze-vav-symbolic"},
-           Case{"$45.60", SystemColor::label, "$00.00", "duruduze-vav-symbolic"},
+                "Zavorido ($0.00 today · $00.00)", "app.zavorido.DuruduzeVav-symbolic"},
+           Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
        }) {
     item_->setTitle(c.title, {c.color}, kBarFont);
     EXPECT_TRUE(spinUntil([&] {

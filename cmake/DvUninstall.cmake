@@ -1,0 +1,40 @@
+# `make uninstall`: removes every file the last `make install` (cmake --install) listed in its
+# manifest, then the directories that install created, once they are empty. Directories that
+# were there before, such as <prefix>/share/applications on most systems, stay.
+# Needs DV_MANIFEST and DV_CREATED_DIRS.
+if(NOT EXISTS "${DV_MANIFEST}")
+  message(FATAL_ERROR "uninstall: ${DV_MANIFEST} not found; nothing was installed from this build")
+endif()
+file(STRINGS "${DV_MANIFEST}" files)
+set(failed)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    file(REMOVE "${file}")
+    if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+      list(APPEND failed "${file}")
+    else()
+      message(STATUS "Removed: ${file}")
+    endif()
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " text)
+  message(FATAL_ERROR "uninstall: could not remove (permission?):\n  ${text}")
+endif()
+
+if(EXISTS "${DV_CREATED_DIRS}")
+  file(STRINGS "${DV_CREATED_DIRS}" dirs)
+  # Deepest first, so a parent is empty by the time it comes up.
+  list(SORT dirs ORDER DESCENDING)
+  foreach(dir IN LISTS dirs)
+    if(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
+      file(GLOB left "${dir}/*" "${dir}/.*")
+      if(NOT left)
+        file(REMOVE_RECURSE "${dir}")  # empty: nothing but the directory goes
+        message(STATUS "Removed: ${dir}/")
+      endif()
+    endif()
+  endforeach()
+  file(REMOVE "${DV_CREATED_DIRS}")
+endif()
+file(REMOVE "${DV_MANIFEST}")
