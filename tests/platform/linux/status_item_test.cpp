@@ -1,4 +1,5 @@
-// The status item against the real indicator: what a panel reads over D-Bus, and what reaches
+// The status item on a private session bus with the indicator service's watcher: what a panel
+// reads over D-Bus, and what reaches
 // the controller's callbacks when the panel opens the menu or a row is clicked.
 
 #include <gtest/gtest.h>
@@ -193,11 +194,14 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
            Case{"$45.60", SystemColor::label, "$00.00", "duruduze-vav-symbolic"},
        }) {
     item_->setTitle(c.title, {c.color}, kBarFont);
+    item_->setToolTip(c.title);
     EXPECT_TRUE(spinUntil([&] {
       return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
     })) << c.title;
     EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), c.guide);
-    EXPECT_EQ(client.itemStringProperty(bus, "Title"), c.title);
+    // The title names the application; hosts without labels show the figures on hover.
+    EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
+    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, "Duruduze Vav", c.title}));
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
   }
 }
