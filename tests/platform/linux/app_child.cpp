@@ -36,8 +36,10 @@ AppChild::AppChild(const std::string& home, const std::string& stderrFile,
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
-    env.push_back(entry);
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = name == "HOME=" || name == "XDG_CONFIG_HOME=";
+    for (const std::string& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
   }
   env.push_back("HOME=" + home);
   env.push_back("XDG_CONFIG_HOME=" + home + "/.config");

@@ -12,7 +12,8 @@ namespace dv::platform::gtk::testing {
 void installFixtureTool(const std::string& home);
 
 // The real executable (DV_APP_EXECUTABLE) started as a child with HOME and XDG_CONFIG_HOME in
-// `home` and `environment` ("NAME=value") added; stderr goes to `stderrFile` when one is given.
+// `home` and `environment` ("NAME=value") set over the inherited environment; stderr goes to
+// `stderrFile` when one is given.
 // Killed at destruction unless it has exited.
 class AppChild {
  public:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -248,6 +249,73 @@ TEST_F(StatusHostTest, NoHostAndNoNotificationServerLeavesTheStderrLineAlone) {
   spinFor(std::chrono::seconds(1));
   EXPECT_EQ(lines(readFile(errors).value_or("")).size(), 1u) << *readFile(errors);
   EXPECT_FALSE(app.exited());
+}
+
+// A session bus of the test's own: losing it must end the application with a reason.
+TEST(SessionBusTest, LostConnectionEndsTheApplicationWithOneLine) {
+  TempDir home;
+  testing::installFixtureTool(home.path());
+  char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                  const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
+  GPid daemon = 0;
+  gint out = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async_with_pipes(
+      nullptr, argv, nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+      &daemon, nullptr, &out, nullptr, &error))
+      << (error != nullptr ? error->message : "");
+  std::string address;
+  char c = 0;
+  while (::read(out, &c, 1) == 1 && c != '\n') address += c;
+  ::close(out);
+  ASSERT_FALSE(address.empty());
+
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  std::string errors = home.path() + "/stderr.log";
+  AppChild app(home.path(), errors, {"DBUS_SESSION_BUS_ADDRESS=" + address});
+  // The application is on the bus once its item answers there.
+  EXPECT_TRUE(spinUntil([&] {
+    GVariant* names = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (names == nullptr) return false;
+    GVariant* list = g_variant_get_child_value(names, 0);
+    std::size_t count = g_variant_n_children(list);
+    g_variant_unref(list);
+    g_variant_unref(names);
+    return count >= 3;  // the bus itself, this test, the application
+  }));
+  g_object_unref(bus);
+
+  ::kill(daemon, SIGKILL);
+  ::waitpid(daemon, nullptr, 0);
+  g_spawn_close_pid(daemon);
+  ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
+  EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 1) << app.status();
+  auto said = lines(readFile(errors).value_or(""));
+  ASSERT_EQ(said.size(), 1u) << readFile(errors).value_or("");
+  EXPECT_NE(said[0].find("lost the connection to the D-Bus session bus"), std::string::npos)
+      << said[0];
+}
+
+TEST(SessionBusTest, NoSessionBusIsOneLineAndStatusOne) {
+  TempDir home;
+  testing::installFixtureTool(home.path());
+  std::string errors = home.path() + "/stderr.log";
+  AppChild app(home.path(), errors,
+               {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.path() + "/no-bus-here"});
+  ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
+  EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 1) << app.status();
+  auto said = lines(readFile(errors).value_or(""));
+  ASSERT_EQ(said.size(), 1u) << readFile(errors).value_or("");
+  EXPECT_NE(said[0].find("no D-Bus session bus"), std::string::npos) << said[0];
 }
 
 }  // namespace
