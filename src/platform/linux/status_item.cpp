@@ -46,8 +46,9 @@ StatusNotifierItem::Description describe(const Icons& icons) {
   StatusNotifierItem::Description description;
   description.id = kAppId;
   description.title = kAppName;
-  description.iconThemePath = icons.directory().value_or("");
-  description.notificationIcon = icons.appIconFile();
+  // Paths come from the file system, whose names need not be UTF-8; D-Bus strings must be.
+  description.iconThemePath = validUtf8(icons.directory().value_or(""));
+  description.notificationIcon = validUtf8(icons.appIconFile());
   return description;
 }
 

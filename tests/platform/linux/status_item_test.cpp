@@ -206,6 +206,27 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   }
 }
 
+TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
+  item_->setTitle(
+      "Zavorido (\xff"
+      "1.23)",
+      {SystemColor::label}, kBarFont);
+  item_->setToolTip("Zavorido (\xc3)");
+  std::vector<MenuItem> items = sampleMenu();
+  items[5] = info(
+      "Today\t$\xfe"
+      "1.23");
+  item_->setMenuItems(items);
+  EXPECT_TRUE(spinUntil(
+      [&] { return client.itemStringProperty(bus, "XAyatanaLabel") == "Zavorido (\uFFFD1.23)"; }));
+  EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), "Zavorido (\uFFFD0.00)");
+  auto tip = client.itemToolTip(bus);
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->description, "Zavorido (\uFFFD)");
+  EXPECT_TRUE(
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$\uFFFD1.23"); }));
+}
+
 TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
   auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
   ASSERT_TRUE(layout);
