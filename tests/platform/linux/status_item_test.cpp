@@ -359,6 +359,31 @@ TEST_F(StatusItemTest, SameEntriesTouchNothingAndSmallChangesKeepTheItems) {
   }
 }
 
+TEST_F(StatusItemTest, ARowWhoseActionOrKeyChangesGetsANewId) {
+  auto before = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(before);
+  std::vector<MenuItem> items = sampleMenu();
+  items[8] = action("Earnings detail…", "showAds", "e");  // same title and key, other action
+  items[14] = action("Quit Duruduze Vav", "quitApp");     // the key goes
+  item_->setMenuItems(items);
+  auto after = layoutWhen([](const ExportedItem& root) {
+    const ExportedItem* quit = findByLabel(root, "Quit Duruduze Vav");
+    return quit != nullptr && quit->shortcut.empty();
+  });
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->root.children[8].id, before->root.children[8].id);
+  EXPECT_NE(after->root.children[14].id, before->root.children[14].id);
+  EXPECT_EQ(after->root.children[13].id, before->root.children[13].id);
+
+  ASSERT_TRUE(client.event(bus, menu, after->root.children[8].id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return !recorder.activations.empty(); }));
+  EXPECT_EQ(recorder.activations[0].first, "showAds");
+  // The old id reaches nothing now.
+  EXPECT_FALSE(client.event(bus, menu, before->root.children[8].id, "clicked"));
+  spinPending();
+  EXPECT_EQ(recorder.activations.size(), 1u);
+}
+
 TEST_F(StatusItemTest, ChangedShapeAndColourReachTheHost) {
   auto before = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
   ASSERT_TRUE(before);
