@@ -21,7 +21,7 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
   // The first status run is under way and waits: the bar shows the placeholder meanwhile.
   ASSERT_TRUE(waitForRun(Query::status));
   EXPECT_TRUE(panel->waitForLabel("Zavorido (…)"));
-  EXPECT_EQ(panel->title(), "Zavorido (…)");
+  EXPECT_EQ(panel->toolTip(), "Zavorido (…)");
   // A panel cannot dim a label: the dim state shows in the icon, one of the package's.
   auto dimIcon = panel->iconFile();
   ASSERT_TRUE(dimIcon) << "no icon of the package";
@@ -34,7 +34,7 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
 
   tool.release(Query::status);
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
-  EXPECT_EQ(panel->title(), documents::kHealthyTitle);
+  EXPECT_EQ(panel->toolTip(), documents::kHealthyTitle);
   auto icon = panel->iconFile();
   ASSERT_TRUE(icon) << "no icon of the package";
   EXPECT_NE(icon, dimIcon) << "earnings look as dim as the placeholder";

@@ -96,9 +96,11 @@ std::optional<std::string> Panel::label() {
   return client_.itemStringProperty(bus_, "XAyatanaLabel");
 }
 
-std::optional<std::string> Panel::title() {
+std::optional<std::string> Panel::toolTip() {
   if (bus_.empty()) return std::nullopt;
-  return client_.itemStringProperty(bus_, "Title");
+  auto tip = client_.itemToolTip(bus_);
+  if (!tip) return std::nullopt;
+  return tip->description;
 }
 
 std::optional<std::string> Panel::iconFile() {

@@ -1,22 +1,26 @@
-// The application object: the GTK main loop. There is no Dock and no application menu on a
+// The application object: the GLib main loop. There is no Dock and no application menu on a
 // Linux desktop, so an accessory application is simply one that opens no window at start.
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "platform/linux/linux_services.h"
-#include "platform/linux/present_window.h"
 
 namespace dv::platform::gtk {
 namespace {
 
-class GtkApplicationObject final : public Application {
+class MainLoopApplication final : public Application {
  public:
+  MainLoopApplication() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+  ~MainLoopApplication() override { g_main_loop_unref(loop_); }
+  MainLoopApplication(const MainLoopApplication&) = delete;
+  MainLoopApplication& operator=(const MainLoopApplication&) = delete;
+
   void setAccessoryPolicy() override {}
 
-  void run() override { gtk_main(); }
+  void run() override { g_main_loop_run(loop_); }
 
   // Tool runs in flight are not waited for and nothing needs saving (preferences and the
   // clipboard are written when they change), so the process ends here. Only the replies
@@ -30,23 +34,18 @@ class GtkApplicationObject final : public Application {
     ::_exit(0);
   }
 
-  void activateIgnoringOtherApps() override {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* node = windows; node != nullptr; node = node->next) {
-      GtkWindow* window = GTK_WINDOW(node->data);
-      if (gtk_widget_get_visible(GTK_WIDGET(window)) &&
-          gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL) {
-        presentWindow(window);
-      }
-    }
-    g_list_free(windows);
-  }
+  // Nothing to bring forward here: this process has no windows. Every window raises itself
+  // when it is shown, with the timestamp of the user's click.
+  void activateIgnoringOtherApps() override {}
+
+ private:
+  GMainLoop* loop_;
 };
 
 }  // namespace
 
 std::unique_ptr<Application> makeApplication() {
-  return std::make_unique<GtkApplicationObject>();
+  return std::make_unique<MainLoopApplication>();
 }
 
 }  // namespace dv::platform::gtk

@@ -11,6 +11,15 @@ std::size_t slot(SystemColor color) {
   return static_cast<std::size_t>(color);
 }
 
+std::optional<std::string> readBytes(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
+  std::string bytes(contents, length);
+  g_free(contents);
+  return bytes;
+}
+
 }  // namespace
 
 Icons::Icons(std::optional<std::string> directory) : directory_(std::move(directory)) {
@@ -20,18 +29,23 @@ Icons::Icons(std::optional<std::string> directory) : directory_(std::move(direct
   themeDirectory_ = theme;
   g_free(theme);
   for (std::size_t i = 0; i < kDotNames.size(); ++i) {
-    std::string path = *directory_ + "/menu-" + kDotNames[i] + ".png";
-    dots_[i] = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
+    dots_[i] = readBytes(*directory_ + "/menu-" + kDotNames[i] + ".png");
   }
 }
 
 const char* Icons::panelIconName(const Color& color) {
-  return color.system == SystemColor::secondaryLabel ? "app.zavorido.DuruduzeVav-dim-symbolic"
-                                                     : "app.zavorido.DuruduzeVav-symbolic";
+  return color.system == SystemColor::secondaryLabel ? kDimPanelIconName : kPanelIconName;
 }
 
-GdkPixbuf* Icons::menuDot(const Color& color) const {
-  return dots_[slot(color.system)].get();
+const std::string* Icons::menuDot(const Color& color) const {
+  const auto& dot = dots_[slot(color.system)];
+  return dot ? &*dot : nullptr;
+}
+
+std::string Icons::appIconFile() const {
+  if (!themeDirectory_) return {};
+  std::string path = *themeDirectory_ + "/" + kAppIconFile;
+  return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) ? path : std::string();
 }
 
 }  // namespace dv::platform::gtk

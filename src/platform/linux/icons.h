@@ -1,23 +1,26 @@
 #pragma once
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <array>
 #include <optional>
 #include <string>
 
 #include "platform/color.h"
-#include "platform/linux/gobject_ptr.h"
 
 namespace dv::platform::gtk {
 
-// The icons shipped with the application. `directory` is <share>/duruduze-vav/icons.
-// Panel: app.zavorido.DuruduzeVav-symbolic (earnings) and app.zavorido.DuruduzeVav-dim-symbolic
-// (placeholder and offline), themed icons in <share>/icons/hicolor/symbolic/apps; the panel
-// finds them through the indicator's icon theme path, <share>/icons, which also makes an
-// uninstalled build tree or an unusual prefix work.
-// Menu: menu-<colour>.png in `directory`, one small dot per system colour, carried by styled
-// menu rows because the exported menu drops text colour.
+// The themed names of the panel icons (hicolor/symbolic/apps), looked up by the host in the icon
+// theme path and, once installed, in the desktop's icon theme: the figures, and the placeholder
+// and offline state.
+inline constexpr const char* kPanelIconName = "app.zavorido.DuruduzeVav-symbolic";
+inline constexpr const char* kDimPanelIconName = "app.zavorido.DuruduzeVav-dim-symbolic";
+// The application's own icon, for notifications, under the icon theme path.
+inline constexpr const char* kAppIconFile = "hicolor/scalable/apps/app.zavorido.DuruduzeVav.svg";
+
+// The icons shipped with the application. `directory` is <share>/duruduze-vav/icons; the icon
+// theme path is <share>/icons, which also makes an uninstalled build tree or an unusual prefix
+// work. Menu: menu-<colour>.png in `directory`, one small dot per system colour, carried by
+// styled menu rows because the exported menu drops text colour. The dots are read once, at
+// construction, as the PNG bytes the exported menu sends.
 class Icons {
  public:
   explicit Icons(std::optional<std::string> directory);
@@ -26,13 +29,15 @@ class Icons {
   // The icon theme base directory (holding hicolor/), absent without `directory`.
   const std::optional<std::string>& themeDirectory() const { return themeDirectory_; }
   static const char* panelIconName(const Color& color);
-  // Null when the file is missing or unreadable.
-  GdkPixbuf* menuDot(const Color& color) const;
+  // Null when the file was missing or unreadable.
+  const std::string* menuDot(const Color& color) const;
+  // The application icon's path; empty when there is none.
+  std::string appIconFile() const;
 
  private:
   std::optional<std::string> directory_;
   std::optional<std::string> themeDirectory_;
-  std::array<GObjectPtr<GdkPixbuf>, 5> dots_;
+  std::array<std::optional<std::string>, 5> dots_;
 };
 
 }  // namespace dv::platform::gtk

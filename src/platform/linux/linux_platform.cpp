@@ -1,12 +1,14 @@
 #include "platform/linux/linux_platform.h"
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "build_info.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
 #include "platform/posix/posix_platform.h"
 
@@ -29,19 +31,28 @@ std::string configDirectory(const std::string& home) {
   return home + "/.config";
 }
 
+// The session bus is what the item lives on: without it the application has nothing to show.
+// GDBus would end the process with a silent SIGTERM; one line says why instead.
+void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
+  std::fprintf(stderr, "duruduze-vav: lost the connection to the D-Bus session bus; quitting\n");
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
 class Services final : public LinuxPlatform {
  public:
-  Services()
-      : environment_(posix::makeProcessEnvironment()),
+  Services(GObjectPtr<GDBusConnection> bus, WindowServices windows)
+      : bus_(std::move(bus)),
+        environment_(posix::makeProcessEnvironment()),
         files_(posix::makeFileSystem()),
         processes_(posix::makeChildProcesses()),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication()),
         statusBar_(makeStatusBar(iconDirectory())),
-        alerts_(makeAlerts()),
-        reportWindows_(makeReportWindows()),
+        alerts_(std::move(windows.alerts)),
+        reportWindows_(std::move(windows.reportWindows)),
         workspace_(makeWorkspace()),
-        pasteboard_(makePasteboard()),
+        pasteboard_(std::move(windows.pasteboard)),
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
@@ -63,7 +74,9 @@ class Services final : public LinuxPlatform {
     return *resources + "/icons";
   }
 
-  // Declaration order is construction order: the bundle comes before the status bar's icons.
+  // Declaration order is construction order: the bus comes first, the bundle before the status
+  // bar's icons.
+  GObjectPtr<GDBusConnection> bus_;
   std::unique_ptr<ProcessEnvironment> environment_;
   std::unique_ptr<FileSystem> files_;
   std::unique_ptr<ChildProcesses> processes_;
@@ -83,11 +96,16 @@ class Services final : public LinuxPlatform {
 
 }  // namespace
 
-std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
-  g_set_prgname(kAppId);  // the window class, matched against duruduze-vav.desktop
+std::unique_ptr<LinuxPlatform> makeLinuxPlatform(WindowServices windows) {
+  g_set_prgname(kAppId);
   g_set_application_name(kAppName);
-  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<Services>();
+  // The shared connection: the status item and the exported menu use this same one.
+  auto bus =
+      GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return nullptr;
+  g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  g_signal_connect(bus.get(), "closed", G_CALLBACK(onBusClosed), nullptr);
+  return std::make_unique<Services>(std::move(bus), std::move(windows));
 }
 
 }  // namespace dv::platform::gtk

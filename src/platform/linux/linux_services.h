@@ -1,8 +1,9 @@
 #pragma once
 
-// The GTK 3 / AppIndicator / GLib services, one factory each. linux_platform.cpp wires them
-// together for the application; the backend's tests build them one by one. Every factory that
-// touches the toolkit needs gtk_init to have succeeded first.
+// The Linux services, one factory each. linux_platform.cpp wires them together for the
+// application; the backend's tests build them one by one. The status bar needs the session bus.
+// Alerts, report windows and the pasteboard are GTK 3 (built apart from the rest, see
+// gtk_window_services.h) and need gtk_init to have succeeded first.
 
 #include <memory>
 #include <optional>
@@ -23,7 +24,7 @@
 
 namespace dv::platform::gtk {
 
-// The indicator's id; also the name of the autostart entry and of the preferences directory.
+// The status item's id; also the name of the autostart entry and of the preferences directory.
 inline constexpr const char* kAppId = "duruduze-vav";
 inline constexpr const char* kAppName = "Duruduze Vav";
 

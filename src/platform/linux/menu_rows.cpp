@@ -1,5 +1,7 @@
 #include "platform/linux/menu_rows.h"
 
+#include <libdbusmenu-glib/client.h>
+
 #include <algorithm>
 #include <string>
 
@@ -8,76 +10,55 @@
 namespace dv::platform::gtk {
 namespace {
 
-enum class WidgetType { separator, check, image, plain };
+enum class RowType { separator, check, standard };
 
-WidgetType widgetTypeFor(const MenuItem& item) {
-  if (item.kind == MenuItemKind::separator) return WidgetType::separator;
-  if (item.state) return WidgetType::check;  // a check item has no room for an icon
-  if (item.style) return WidgetType::image;
-  return WidgetType::plain;
+RowType rowTypeFor(const MenuItem& item) {
+  if (item.kind == MenuItemKind::separator) return RowType::separator;
+  if (item.state) return RowType::check;
+  return RowType::standard;
 }
 
 bool selectable(const MenuItem& item) {
   return item.enabled && (!item.action.empty() || !item.submenu.empty());
 }
 
-// Colours for hosts that draw the GTK menu itself (the fallback tray icon); the exported menu
-// takes the text without markup and shows the row's coloured dot instead.
-const char* markupColor(SystemColor color) {
-  switch (color) {
-    case SystemColor::green:
-      return "#2ea043";
-    case SystemColor::yellow:
-      return "#c99a06";
-    case SystemColor::red:
-      return "#e5484d";
-    case SystemColor::secondaryLabel:
-      return "#8e8e93";
-    case SystemColor::label:
-      break;
+// dbusmenu labels mark a mnemonic with an underscore; a doubled one is a plain underscore.
+std::string exportedLabel(const std::string& title) {
+  std::string clean = validUtf8(title);
+  std::string label;
+  label.reserve(clean.size());
+  for (char c : clean) {
+    if (c == '_') label += '_';
+    label += c;
   }
-  return nullptr;
+  return label;
 }
 
-guint keyvalFor(const std::string& key) {
-  if (key.size() != 1) return 0;
-  return gdk_unicode_to_keyval(static_cast<guint32>(static_cast<unsigned char>(key[0])));
+void setBool(DbusmenuMenuitem* exported, const char* property, bool value) {
+  dbusmenu_menuitem_property_set_bool(exported, property, value ? TRUE : FALSE);
 }
-
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-// GtkImageMenuItem is deprecated, but it is the one kind of item whose icon the exported menu
-// carries (as icon-data), and the header's and update entries' colour travels in that icon.
-GtkWidget* newImageItem() {
-  GtkWidget* item = gtk_image_menu_item_new_with_label("");
-  gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), gtk_image_new());
-  gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(item), TRUE);
-  return item;
-}
-GtkImage* imageOf(GtkWidget* item) {
-  return GTK_IMAGE(gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)));
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace
 
 struct MenuRows::Row {
-  WidgetType type;
-  GtkWidget* widget = nullptr;  // one reference of our own; the shell holds another
+  RowType type;
+  DbusmenuMenuitem* exported = nullptr;  // one reference of our own; the parent holds another
+  DbusmenuMenuitem* parent = nullptr;
   const Context* context = nullptr;
-  MenuItem item;  // what the widget shows now
+  MenuItem item;  // what the exported item shows now
   gulong handler = 0;
   std::unique_ptr<MenuRows> submenu;
 
   ~Row() {
-    if (handler != 0) g_signal_handler_disconnect(widget, handler);
+    if (handler != 0) g_signal_handler_disconnect(exported, handler);
     submenu.reset();
-    gtk_widget_destroy(widget);  // leaves the shell, taking its submenu along
-    g_object_unref(widget);
+    dbusmenu_menuitem_child_delete(parent, exported);
+    g_object_unref(exported);
   }
 };
 
-MenuRows::MenuRows(GtkMenuShell* shell, const Context* context)
-    : shell_(shell), context_(context) {}
+MenuRows::MenuRows(DbusmenuMenuitem* parent, const Context* context)
+    : parent_(parent), context_(context) {}
 
 MenuRows::~MenuRows() {
   while (!rows_.empty()) rows_.pop_back();
@@ -88,23 +69,21 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
   for (std::size_t i = 0; i < common; ++i) {
     Row& row = *rows_[i];
     if (row.item == items[i]) continue;
-    // A row that now stands for another entry gets a new widget, and with it a new exported id:
-    // a host clicking from the layout it held before then reaches nothing rather than the wrong
-    // action. The shortcut is part of that too: libdbusmenu-gtk never withdraws an exported
-    // shortcut once its accelerator is gone, so a row cannot lose its key in place.
-    if (row.type == widgetTypeFor(items[i]) &&
-        row.item.submenu.empty() == items[i].submenu.empty() &&
+    // A row that now stands for another entry gets a new item, and with it a new id: a host
+    // clicking from the layout it held before then reaches nothing rather than the wrong action.
+    // The shortcut is part of that, so that no host keeps showing a key the row no longer has.
+    if (row.type == rowTypeFor(items[i]) && row.item.submenu.empty() == items[i].submenu.empty() &&
         row.item.action == items[i].action && row.item.keyEquivalent == items[i].keyEquivalent) {
       update(row, items[i], false);
       continue;
     }
     auto replacement = makeRow(items[i]);
-    gtk_menu_shell_insert(shell_, replacement->widget, static_cast<gint>(i));
-    rows_[i] = std::move(replacement);  // the old row leaves the shell here
+    dbusmenu_menuitem_child_add_position(parent_, replacement->exported, static_cast<guint>(i));
+    rows_[i] = std::move(replacement);  // the old row leaves the menu here
   }
   for (std::size_t i = common; i < items.size(); ++i) {
     auto row = makeRow(items[i]);
-    gtk_menu_shell_append(shell_, row->widget);
+    dbusmenu_menuitem_child_append(parent_, row->exported);
     rows_.push_back(std::move(row));
   }
   while (rows_.size() > items.size()) rows_.pop_back();
@@ -112,105 +91,93 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
 
 std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
   auto row = std::make_unique<Row>();
-  row->type = widgetTypeFor(item);
+  row->type = rowTypeFor(item);
+  row->exported = dbusmenu_menuitem_new();
+  row->parent = parent_;
   row->context = context_;
   switch (row->type) {
-    case WidgetType::separator:
-      row->widget = gtk_separator_menu_item_new();
+    case RowType::separator:
+      dbusmenu_menuitem_property_set(row->exported, DBUSMENU_MENUITEM_PROP_TYPE,
+                                     DBUSMENU_CLIENT_TYPES_SEPARATOR);
       break;
-    case WidgetType::check:
-      row->widget = gtk_check_menu_item_new_with_label("");
+    case RowType::check:
+      dbusmenu_menuitem_property_set(row->exported, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                     DBUSMENU_MENUITEM_TOGGLE_CHECK);
       break;
-    case WidgetType::image:
-      row->widget = newImageItem();
-      break;
-    case WidgetType::plain:
-      row->widget = gtk_menu_item_new_with_label("");
+    case RowType::standard:
       break;
   }
-  g_object_ref_sink(row->widget);
   update(*row, item, true);
-  if (row->type != WidgetType::separator) {
-    row->handler = g_signal_connect(row->widget, "activate", G_CALLBACK(onActivate), row.get());
+  if (row->type != RowType::separator) {
+    row->handler = g_signal_connect(row->exported, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                                    G_CALLBACK(onActivated), row.get());
   }
-  gtk_widget_show(row->widget);
   return row;
 }
 
 void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
   const MenuItem& old = row.item;
-  GtkWidget* widget = row.widget;
-  if (row.type == WidgetType::separator) {
+  DbusmenuMenuitem* exported = row.exported;
+  if (row.type == RowType::separator) {
     row.item = item;
     return;
   }
 
-  if (fresh || item.title != old.title || item.style != old.style) {
-    GtkLabel* label = GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget)));
-    std::string title = validUtf8(item.title);
-    const char* color = item.style ? markupColor(item.style->color.system) : nullptr;
-    if (color != nullptr) {
-      gchar* markup =
-          g_markup_printf_escaped("<span foreground=\"%s\">%s</span>", color, title.c_str());
-      gtk_label_set_markup(label, markup);
-      g_free(markup);
-    } else {
-      gtk_label_set_text(label, title.c_str());
-    }
+  if (fresh || item.title != old.title) {
+    dbusmenu_menuitem_property_set(exported, DBUSMENU_MENUITEM_PROP_LABEL,
+                                   exportedLabel(item.title).c_str());
   }
-  if (row.type == WidgetType::image && (fresh || item.style != old.style)) {
-    GdkPixbuf* dot = item.style ? context_->icons->menuDot(item.style->color) : nullptr;
+  if (fresh || item.style != old.style) {
+    const std::string* dot = item.style ? context_->icons->menuDot(item.style->color) : nullptr;
     if (dot != nullptr) {
-      gtk_image_set_from_pixbuf(imageOf(widget), dot);
-    } else {
-      gtk_image_clear(imageOf(widget));
+      dbusmenu_menuitem_property_set_byte_array(exported, DBUSMENU_MENUITEM_PROP_ICON_DATA,
+                                                reinterpret_cast<const guchar*>(dot->data()),
+                                                dot->size());
+    } else if (!fresh) {
+      dbusmenu_menuitem_property_remove(exported, DBUSMENU_MENUITEM_PROP_ICON_DATA);
     }
   }
   if (fresh || selectable(item) != selectable(old)) {
-    gtk_widget_set_sensitive(widget, selectable(item));
+    setBool(exported, DBUSMENU_MENUITEM_PROP_ENABLED, selectable(item));
   }
-  if (row.type == WidgetType::check) {
-    gboolean on = item.state == MenuItemState::on;
-    if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != on) {
-      // Setting the state emits "activate"; that is not a choice made by the user.
-      if (row.handler != 0) g_signal_handler_block(widget, row.handler);
-      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), on);
-      if (row.handler != 0) g_signal_handler_unblock(widget, row.handler);
-    }
+  if (row.type == RowType::check && (fresh || item.state != old.state)) {
+    dbusmenu_menuitem_property_set_int(exported, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                       item.state == MenuItemState::on
+                                           ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                           : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
   }
-  if (fresh) {  // a changed key gets a new row (see sync)
-    if (guint after = keyvalFor(item.keyEquivalent)) {
-      gtk_widget_add_accelerator(widget, "activate", context_->accelerators, after,
-                                 GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
-    }
+  if (fresh && item.keyEquivalent.size() == 1) {  // a changed key gets a new row (see sync)
+    const gchar* modifier = DBUSMENU_MENUITEM_SHORTCUT_CONTROL;
+    const gchar* key = item.keyEquivalent.c_str();
+    const gchar* parts[] = {modifier, key};
+    GVariant* combination = g_variant_new_strv(parts, 2);
+    dbusmenu_menuitem_property_set_variant(exported, DBUSMENU_MENUITEM_PROP_SHORTCUT,
+                                           g_variant_new_array(nullptr, &combination, 1));
   }
   if (fresh || item.toolTip != old.toolTip) {
-    gtk_widget_set_tooltip_text(widget, item.toolTip ? validUtf8(*item.toolTip).c_str() : nullptr);
+    // The protocol has no tooltip; the accessible description is where hosts may find it.
+    if (item.toolTip) {
+      dbusmenu_menuitem_property_set(exported, DBUSMENU_MENUITEM_PROP_ACCESSIBLE_DESC,
+                                     validUtf8(*item.toolTip).c_str());
+    } else if (!fresh) {
+      dbusmenu_menuitem_property_remove(exported, DBUSMENU_MENUITEM_PROP_ACCESSIBLE_DESC);
+    }
   }
   if (!item.submenu.empty()) {
     if (!row.submenu) {
-      GtkWidget* shell = gtk_menu_new();
-      gtk_menu_set_accel_group(GTK_MENU(shell), context_->accelerators);
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), shell);
-      row.submenu = std::make_unique<MenuRows>(GTK_MENU_SHELL(shell), context_);
+      dbusmenu_menuitem_property_set(exported, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                     DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+      row.submenu = std::make_unique<MenuRows>(exported, context_);
     }
     row.submenu->sync(item.submenu);
   }
   row.item = item;
 }
 
-void MenuRows::onActivate(GtkMenuItem* widget, gpointer data) {
+void MenuRows::onActivated(DbusmenuMenuitem*, guint, gpointer data) {
   Row& row = *static_cast<Row*>(data);
-  // Submenu parents are activated when their submenu opens; that is no choice either.
+  // Hosts send "clicked" for disabled rows and submenu parents too; neither is a choice.
   if (!row.item.submenu.empty() || !selectable(row.item)) return;
-  if (row.type == WidgetType::check) {
-    // GTK has already flipped the mark. The row keeps showing the state it was given until
-    // the next sync says otherwise, so that the widget and `row.item` never disagree.
-    gboolean on = row.item.state == MenuItemState::on;
-    g_signal_handler_block(widget, row.handler);
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), on);
-    g_signal_handler_unblock(widget, row.handler);
-  }
   row.context->chosen(row.item);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gtk/gtk.h>
+#include <libdbusmenu-glib/menuitem.h>
 
 #include <functional>
 #include <memory>
@@ -11,28 +11,28 @@
 
 namespace dv::platform::gtk {
 
-// Keeps the rows of one GtkMenuShell equal to a list of MenuItems. Syncing compares row by row:
-// a row whose widget can show the new item (same kind of widget, submenu or not) is updated in
-// place, touching only what changed; any other row is replaced at its position, and rows are
-// appended or removed at the end. The exported menu therefore sees small changes as property
-// updates of the items it already shows, and nothing at all when nothing changed.
+// Keeps the children of one exported menu item equal to a list of MenuItems. Syncing compares
+// row by row: a row that can show the new item (same kind, submenu or not, same action and key)
+// is updated in place, setting only the properties that changed; any other row is replaced at
+// its position by a new item with a new id, and rows are appended or removed at the end. A host
+// therefore sees small changes as property updates of the items it already shows, and nothing
+// at all when nothing changed.
 //
-// Mapping: separators are separator items; rows with a state are real check items; styled rows
-// carry a dot of their colour as icon (the exported menu drops text colour) and, for hosts that
-// draw the GTK menu themselves, coloured markup; key equivalents are Ctrl accelerators; titles
-// are plain labels, so an underscore is an underscore. A row is selectable only when it is
-// enabled and has an action or a submenu, as a menu with automatic enabling shows it.
+// Mapping: separators are separator items; rows with a state are check items; styled rows carry
+// a dot of their colour as icon-data (the exported menu has no text colour); key equivalents are
+// Ctrl shortcuts; an underscore in a title is doubled, so it stays an underscore rather than
+// marking a mnemonic; invalid UTF-8 is cleaned first. A row is enabled only when it is enabled
+// and has an action or a submenu, as a menu with automatic enabling shows it.
 class MenuRows {
  public:
   struct Context {
-    GtkAccelGroup* accelerators;
     const Icons* icons;
-    // An enabled row with an action was chosen. Called inside the widget's activate signal.
+    // An enabled row with an action was clicked. Called inside the menu item's own signal.
     std::function<void(const MenuItem& item)> chosen;
   };
 
-  // `shell` and `context` outlive this object.
-  MenuRows(GtkMenuShell* shell, const Context* context);
+  // `parent` and `context` outlive this object.
+  MenuRows(DbusmenuMenuitem* parent, const Context* context);
   ~MenuRows();
   MenuRows(const MenuRows&) = delete;
   MenuRows& operator=(const MenuRows&) = delete;
@@ -43,9 +43,9 @@ class MenuRows {
   struct Row;
   std::unique_ptr<Row> makeRow(const MenuItem& item);
   void update(Row& row, const MenuItem& item, bool fresh);
-  static void onActivate(GtkMenuItem* widget, gpointer data);
+  static void onActivated(DbusmenuMenuitem* exported, guint timestamp, gpointer data);
 
-  GtkMenuShell* shell_;
+  DbusmenuMenuitem* parent_;
   const Context* context_;
   std::vector<std::unique_ptr<Row>> rows_;
 };

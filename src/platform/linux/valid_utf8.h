@@ -5,8 +5,9 @@
 
 namespace dv::platform::gtk {
 
-// GTK takes UTF-8 without NUL bytes only and drops anything else with a warning. Returns `text`
-// unchanged when it qualifies; otherwise invalid sequences become U+FFFD and NULs are removed.
+// D-Bus strings and GTK take UTF-8 without NUL bytes only (GLib refuses anything else with a
+// critical warning). Returns `text` unchanged when it qualifies; otherwise invalid sequences
+// become U+FFFD and NULs are removed.
 std::string validUtf8(std::string_view text);
 
 }  // namespace dv::platform::gtk

@@ -1,7 +1,7 @@
 // Links open in the user's default handler through GIO, which starts the handler's desktop
 // entry with an argument vector: no shell, no xdg-open.
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
@@ -12,14 +12,12 @@ namespace {
 class GioWorkspace final : public Workspace {
  public:
   bool openURL(const std::string& url) override {
-    // A launch context from the display gives the handler startup notification and focus.
-    GObjectPtr<GdkAppLaunchContext> context;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-      context = GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-    }
+    // A plain launch context: the handler inherits this process's environment (DISPLAY,
+    // WAYLAND_DISPLAY). Startup notification needs the display server's timestamps, which a
+    // process without a toolkit does not have.
+    auto context = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
     GError* error = nullptr;
-    bool opened = g_app_info_launch_default_for_uri(
-        url.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, &error);
+    bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error);
     g_clear_error(&error);
     return opened;
   }

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app_child.h"
 #include "dbus_menu_client.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace dv::platform::gtk {
 namespace {
@@ -25,69 +24,12 @@ using testing::findByLabel;
 using testing::readFile;
 using testing::spinUntil;
 using testing::TempDir;
-using testing::writeFile;
 
-// Status 1.23 / 45.60 and an empty update report; "earnings" announces itself and then hangs.
-const char* kTool = R"(#!/bin/sh
-case "$1" in
-  --json) printf '%s\n' '{"verdict":"active","health":"ok","earnings":{"today_usd":"1.23","lifetime_usd":"45.60"}}' ;;
-  update) printf '{}\n' ;;
-  earnings) echo $$ > "$HOME/earnings.pid"; exec sleep 300 ;;
-  *) echo "fixture: $1" ;;
-esac
-)";
-
-class App {
- public:
-  explicit App(const std::string& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
-      env.push_back(entry);
-    }
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = DV_APP_EXECUTABLE;
-    char* argv[] = {exe.data(), nullptr};
-    GError* error = nullptr;
-    started_ = g_spawn_async(nullptr, argv, envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                             nullptr, &pid_, &error);
-    if (error != nullptr) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-    }
-  }
-  ~App() {
-    if (started_ && !exited()) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status_, 0);
-    }
-  }
-  bool exited() {
-    if (done_) return true;
-    if (::waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
-    return done_;
-  }
-  int status() const { return status_; }
-
- private:
-  GPid pid_ = 0;
-  bool started_ = false;
-  bool done_ = false;
-  int status_ = 0;
-};
+using App = testing::AppChild;
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::mkdir((home.path() + "/.local").c_str(), 0755);
-    ::mkdir((home.path() + "/.local/bin").c_str(), 0755);
-    writeFile(home.path() + "/.local/bin/glimmet", kTool, 0755);
-  }
+  void SetUp() override { testing::installFixtureTool(home.path()); }
 
   // The application's item on the bus (not this process's). Looked for among every name on the
   // bus rather than only in the watcher's list: a watcher busy on a loaded machine may be slow

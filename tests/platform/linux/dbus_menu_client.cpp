@@ -163,6 +163,21 @@ std::optional<std::string> DbusMenuClient::itemStringProperty(const std::string&
   return text;
 }
 
+std::optional<ToolTip> DbusMenuClient::itemToolTip(const std::string& bus) {
+  auto value = itemProperty(bus, "ToolTip");
+  if (!value) return std::nullopt;
+  std::optional<ToolTip> tip;
+  if (g_variant_is_of_type(*value, G_VARIANT_TYPE("(sa(iiay)ss)"))) {
+    const gchar* icon = nullptr;
+    const gchar* title = nullptr;
+    const gchar* description = nullptr;
+    g_variant_get(*value, "(&s@a(iiay)&s&s)", &icon, nullptr, &title, &description);
+    tip = ToolTip{icon, title, description};
+  }
+  g_variant_unref(*value);
+  return tip;
+}
+
 std::vector<std::string> DbusMenuClient::busNames() {
   std::vector<std::string> names;
   auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

@@ -30,6 +30,14 @@ struct ExportedItem {
   std::vector<ExportedItem> children;
 };
 
+// The item's ToolTip property: icon name, title, description (pixmaps left out).
+struct ToolTip {
+  std::string icon;
+  std::string title;
+  std::string description;
+  friend bool operator==(const ToolTip&, const ToolTip&) = default;
+};
+
 struct Layout {
   std::uint32_t revision = 0;
   ExportedItem root;
@@ -53,6 +61,7 @@ class DbusMenuClient {
   std::optional<GVariant*> itemProperty(const std::string& bus, const std::string& property);
   std::optional<std::string> itemStringProperty(const std::string& bus,
                                                 const std::string& property);
+  std::optional<ToolTip> itemToolTip(const std::string& bus);
   // Every name on the bus.
   std::vector<std::string> busNames();
   // The items the watcher lists ("bus/path").

@@ -1,4 +1,5 @@
-// The status item against the real indicator: what a panel reads over D-Bus, and what reaches
+// The status item on a private session bus with the indicator service's watcher: what a panel
+// reads over D-Bus, and what reaches
 // the controller's callbacks when the panel opens the menu or a row is clicked.
 
 #include <gtest/gtest.h>
@@ -196,13 +197,37 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
            Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
        }) {
     item_->setTitle(c.title, {c.color}, kBarFont);
+    item_->setToolTip(c.title);
     EXPECT_TRUE(spinUntil([&] {
       return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
     })) << c.title;
     EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), c.guide);
-    EXPECT_EQ(client.itemStringProperty(bus, "Title"), c.title);
+    // The title names the application; hosts without labels show the figures on hover.
+    EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
+    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, "Duruduze Vav", c.title}));
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
   }
+}
+
+TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
+  item_->setTitle(
+      "Zavorido (\xff"
+      "1.23)",
+      {SystemColor::label}, kBarFont);
+  item_->setToolTip("Zavorido (\xc3)");
+  std::vector<MenuItem> items = sampleMenu();
+  items[5] = info(
+      "Today\t$\xfe"
+      "1.23");
+  item_->setMenuItems(items);
+  EXPECT_TRUE(spinUntil(
+      [&] { return client.itemStringProperty(bus, "XAyatanaLabel") == "Zavorido (\uFFFD1.23)"; }));
+  EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), "Zavorido (\uFFFD0.00)");
+  auto tip = client.itemToolTip(bus);
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->description, "Zavorido (\uFFFD)");
+  EXPECT_TRUE(
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$\uFFFD1.23"); }));
 }
 
 TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
@@ -335,6 +360,31 @@ TEST_F(StatusItemTest, SameEntriesTouchNothingAndSmallChangesKeepTheItems) {
   for (std::size_t i = 0; i < before->root.children.size(); ++i) {
     EXPECT_EQ(after->root.children[i].id, before->root.children[i].id) << i;
   }
+}
+
+TEST_F(StatusItemTest, ARowWhoseActionOrKeyChangesGetsANewId) {
+  auto before = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(before);
+  std::vector<MenuItem> items = sampleMenu();
+  items[8] = action("Earnings detail…", "showAds", "e");  // same title and key, other action
+  items[14] = action("Quit Duruduze Vav", "quitApp");     // the key goes
+  item_->setMenuItems(items);
+  auto after = layoutWhen([](const ExportedItem& root) {
+    const ExportedItem* quit = findByLabel(root, "Quit Duruduze Vav");
+    return quit != nullptr && quit->shortcut.empty();
+  });
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->root.children[8].id, before->root.children[8].id);
+  EXPECT_NE(after->root.children[14].id, before->root.children[14].id);
+  EXPECT_EQ(after->root.children[13].id, before->root.children[13].id);
+
+  ASSERT_TRUE(client.event(bus, menu, after->root.children[8].id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return !recorder.activations.empty(); }));
+  EXPECT_EQ(recorder.activations[0].first, "showAds");
+  // The old id reaches nothing now.
+  EXPECT_FALSE(client.event(bus, menu, before->root.children[8].id, "clicked"));
+  spinPending();
+  EXPECT_EQ(recorder.activations.size(), 1u);
 }
 
 TEST_F(StatusItemTest, ChangedShapeAndColourReachTheHost) {

@@ -1,0 +1,244 @@
+// The item speaks the StatusNotifierItem protocol as the desktop's hosts read it: Qt/KDE-style
+// hosts use IconName, IconThemePath and ToolTip; the Ayatana indicator service (xfce4-panel and
+// others) adds the label properties. Pixmaps are left empty: every icon is a themed name found
+// in IconThemePath, which also works from an uninstalled build tree.
+//
+// Registration passes the object path, not a bus name: the watcher takes the caller's unique
+// name as the item's service, so no well-known name needs owning.
+
+#include "platform/linux/status_notifier_item.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace dv::platform::gtk {
+namespace {
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr guint kNoHostSeconds = 5;
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="XAyatanaSecondaryActivate"><arg name="timestamp" type="u" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="NewIconThemePath"><arg name="icon_theme_path" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+// Plain words, for someone who has never heard of a status-notifier watcher.
+constexpr const char* kNoHostLine =
+    "duruduze-vav: no status-bar host is running, so the status item cannot be shown yet; it "
+    "will appear as soon as one starts";
+constexpr const char* kNoHostSummary = "Duruduze Vav is running without its status-bar item";
+constexpr const char* kNoHostBody =
+    "Your desktop has no status bar that shows application items right now. Duruduze Vav keeps "
+    "running and its item appears as soon as one starts. On GNOME, install and turn on the "
+    "AppIndicator extension (package gnome-shell-extension-appindicator), then log in again.";
+
+GDBusInterfaceInfo* interfaceInfo() {
+  // Parsed once and kept for the process's life: the item is exported for all of it.
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  return node->interfaces[0];
+}
+
+GVariant* noPixmaps() {
+  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
+
+}  // namespace
+
+// The path AppIndicator used for the same id, so that nothing a host remembers changes.
+std::string StatusNotifierItem::objectPathFor(const std::string& id) {
+  std::string path = "/org/ayatana/NotificationItem/";
+  for (char c : id) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    path += allowed ? c : '_';
+  }
+  return path;
+}
+
+StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description description)
+    : bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
+      description_(std::move(description)),
+      path_(objectPathFor(description_.id)),
+      cancellable_(g_cancellable_new()) {
+  if (bus_ == nullptr) return;
+  static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
+  GError* error = nullptr;
+  registration_ = g_dbus_connection_register_object(bus_, path_.c_str(), interfaceInfo(), &vtable,
+                                                    this, nullptr, &error);
+  if (registration_ == 0) {
+    std::fprintf(stderr, "duruduze-vav: cannot export the status item: %s\n", error->message);
+    g_error_free(error);
+  }
+  watch_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                          onWatcherAppeared, onWatcherVanished, this, nullptr);
+  noHostTimer_ = g_timeout_add_seconds(kNoHostSeconds, onNoHostTimer, this);
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+  g_cancellable_cancel(cancellable_);
+  g_object_unref(cancellable_);
+  if (noHostTimer_ != 0) g_source_remove(noHostTimer_);
+  if (watch_ != 0) g_bus_unwatch_name(watch_);
+  if (registration_ != 0) g_dbus_connection_unregister_object(bus_, registration_);
+  if (bus_ != nullptr) g_object_unref(bus_);
+}
+
+void StatusNotifierItem::setIcon(const std::string& iconName) {
+  if (iconName == icon_) return;
+  icon_ = iconName;
+  emit("NewIcon");
+  emit("NewToolTip");  // the tooltip carries the icon too
+}
+
+void StatusNotifierItem::setLabel(const std::string& label, const std::string& guide) {
+  if (label == label_ && guide == guide_) return;
+  label_ = label;
+  guide_ = guide;
+  emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), guide_.c_str()));
+}
+
+void StatusNotifierItem::setToolTip(const std::string& text) {
+  if (text == toolTip_) return;
+  toolTip_ = text;
+  emit("NewToolTip");
+}
+
+void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
+  if (registration_ == 0) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return;
+  }
+  g_dbus_connection_emit_signal(bus_, nullptr, path_.c_str(), kItemInterface, signal, parameters,
+                                nullptr);
+}
+
+GVariant* StatusNotifierItem::property(const std::string& name) const {
+  if (name == "Category") return g_variant_new_string("ApplicationStatus");
+  if (name == "Id") return g_variant_new_string(description_.id.c_str());
+  if (name == "Title") return g_variant_new_string(description_.title.c_str());
+  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "WindowId") return g_variant_new_int32(0);
+  if (name == "IconThemePath") return g_variant_new_string(description_.iconThemePath.c_str());
+  if (name == "IconName") return g_variant_new_string(icon_.c_str());
+  if (name == "AttentionIconName") return g_variant_new_string(icon_.c_str());
+  if (name == "OverlayIconName" || name == "AttentionMovieName") return g_variant_new_string("");
+  if (name == "IconPixmap" || name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
+    return noPixmaps();
+  }
+  if (name == "ToolTip") {
+    return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), description_.title.c_str(),
+                         toolTip_.c_str());
+  }
+  if (name == "ItemIsMenu") return g_variant_new_boolean(TRUE);
+  if (name == "Menu") return g_variant_new_object_path(description_.menuPath.c_str());
+  if (name == "XAyatanaLabel") return g_variant_new_string(label_.c_str());
+  if (name == "XAyatanaLabelGuide") return g_variant_new_string(guide_.c_str());
+  if (name == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
+  return nullptr;
+}
+
+GVariant* StatusNotifierItem::onGetProperty(GDBusConnection*, const gchar*, const gchar*,
+                                            const gchar*, const gchar* name, GError** error,
+                                            gpointer data) {
+  GVariant* value = static_cast<StatusNotifierItem*>(data)->property(name);
+  if (value == nullptr) {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
+  }
+  return value;
+}
+
+// The menu is the item (ItemIsMenu): a host that calls Activate or ContextMenu anyway opens it
+// by itself through the exported menu. Every method answers, so that no host reports a failure.
+void StatusNotifierItem::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                      const gchar*, GVariant*, GDBusMethodInvocation* invocation,
+                                      gpointer) {
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+void StatusNotifierItem::onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*,
+                                           gpointer data) {
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  self->watcherPresent_ = true;
+  if (self->registration_ == 0) return;
+  g_dbus_connection_call(self->bus_, kWatcherName, kWatcherPath, kWatcherName,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", self->path_.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_,
+                         onRegistered, self);
+}
+
+void StatusNotifierItem::onWatcherVanished(GDBusConnection*, const gchar*, gpointer data) {
+  static_cast<StatusNotifierItem*>(data)->watcherPresent_ = false;
+}
+
+// `data` is the item unless the call was cancelled, which the destructor does first.
+void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+    return;
+  }
+  // A watcher that went away again before answering: its successor's owner change registers.
+  if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    std::fprintf(stderr, "duruduze-vav: the status-bar host refused the item: %s\n",
+                 error->message);
+  }
+  g_error_free(error);
+}
+
+gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  self->noHostTimer_ = 0;
+  if (!self->watcherPresent_) self->tellNoHost();
+  return G_SOURCE_REMOVE;
+}
+
+void StatusNotifierItem::tellNoHost() {
+  std::fprintf(stderr, "%s\n", kNoHostLine);
+  std::fflush(stderr);
+  const gchar* const noActions[] = {nullptr};
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  // Fire and forget: without a notification server the stderr line is all there is.
+  g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify",
+                         g_variant_new("(susss^asa{sv}i)", description_.title.c_str(), 0u,
+                                       description_.notificationIcon.c_str(), kNoHostSummary,
+                                       kNoHostBody, noActions, &hints, -1),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
+}  // namespace dv::platform::gtk

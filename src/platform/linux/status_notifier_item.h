@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace dv::platform::gtk {
+
+// One org.kde.StatusNotifierItem exported on a bus connection, with the Ayatana label
+// properties, registered with the org.kde.StatusNotifierWatcher whenever that name gets an owner
+// (at start and after every restart of the panel's watcher). The item stays exported the whole
+// time, so a host that finds it by itself needs no registration. Change signals go out only when
+// a value changed. Main thread only.
+//
+// When no watcher owns its name a few seconds after construction, the user is told once per run:
+// one line on stderr and one desktop notification (none when no notification server answers).
+class StatusNotifierItem {
+ public:
+  struct Description {
+    std::string id;                // also the last part of the object path
+    std::string title;             // the application's name
+    std::string iconThemePath;     // where the host looks up the icon names first; may be empty
+    std::string menuPath;          // the exported dbusmenu's object path
+    std::string notificationIcon;  // a file or themed name for the no-host notification
+  };
+
+  // `bus` stays referenced for the item's life; without one (null) the item is not exported.
+  StatusNotifierItem(GDBusConnection* bus, Description description);
+  ~StatusNotifierItem();
+  StatusNotifierItem(const StatusNotifierItem&) = delete;
+  StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+  void setIcon(const std::string& iconName);
+  // The text next to the icon and its width guide (hosts that show labels).
+  void setLabel(const std::string& label, const std::string& guide);
+  // The tooltip's text under the application's name (every host that shows tooltips).
+  void setToolTip(const std::string& text);
+
+  // Where the item with `id` is exported.
+  static std::string objectPathFor(const std::string& id);
+
+ private:
+  static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                           gpointer data);
+  static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar* property, GError** error, gpointer data);
+  static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data);
+  static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer data);
+  static void onRegistered(GObject* source, GAsyncResult* result, gpointer data);
+  static gboolean onNoHostTimer(gpointer data);
+
+  GVariant* property(const std::string& name) const;
+  void emit(const char* signal, GVariant* parameters = nullptr);
+  void tellNoHost();
+
+  GDBusConnection* bus_;
+  Description description_;
+  std::string path_;
+  std::string icon_;
+  std::string label_;
+  std::string guide_;
+  std::string toolTip_;
+  guint registration_ = 0;
+  guint watch_ = 0;
+  guint noHostTimer_ = 0;
+  bool watcherPresent_ = false;
+  GCancellable* cancellable_;
+};
+
+}  // namespace dv::platform::gtk
