@@ -77,7 +77,10 @@ void AppDelegate::refresh() {
 // new report changes what the menu shows, so only then is it rebuilt.
 void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
   const bool accepted = status.has_value();
-  if (accepted) lastStatus_ = std::move(status);
+  if (accepted) {
+    lastStatus_ = std::move(status);
+    lastStatusTime_ = platform_.clock.now();
+  }
   updateTitle();
   if (accepted) rebuildMenu();
 }

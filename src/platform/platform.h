@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/color.h"
 #include "platform/dispatch.h"
 #include "platform/file_system.h"
@@ -35,6 +36,7 @@ struct Platform {
   Bundle& bundle;
   ProcessEnvironment& environment;
   ChildProcesses& processes;
+  Clock& clock;
 };
 
 }  // namespace dv::platform

@@ -23,6 +23,7 @@ platform::Platform FakePlatform::platform() {
       bundle,
       environment,
       realProcesses_ ? *realProcesses_ : static_cast<platform::ChildProcesses&>(processes),
+      clock,
   };
 }
 

@@ -48,6 +48,7 @@ class FakePlatform {
   FakeBundle bundle;
   FakeProcessEnvironment environment;
   FakeChildProcesses processes{journal};
+  ManualClock clock;
 
  private:
   std::unique_ptr<platform::ChildProcesses> realProcesses_;

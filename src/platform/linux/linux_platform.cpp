@@ -51,9 +51,9 @@ class Services final : public LinuxPlatform {
         colors_(makeColors()) {}
 
   platform::Platform platform() override {
-    return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
-            *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
-            *colors_,      *files_,     *bundle_,    *environment_,   *processes_};
+    return {*application_, *statusBar_,   *alerts_,      *reportWindows_, *workspace_, *pasteboard_,
+            *scripts_,     *loginItem_,   *preferences_, *dispatch_,      *colors_,    *files_,
+            *bundle_,      *environment_, *processes_,   *clock_};
   }
 
  private:
@@ -79,6 +79,7 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Colors> colors_;
+  std::unique_ptr<Clock> clock_ = posix::makeClock();
 };
 
 }  // namespace

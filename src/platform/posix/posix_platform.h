@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process_environment.h"
 
@@ -17,5 +18,7 @@ std::unique_ptr<ChildProcesses> makePollingChildProcesses();
 std::unique_ptr<FileSystem> makeFileSystem();
 // Home from $HOME, else the password database; variables from environ.
 std::unique_ptr<ProcessEnvironment> makeProcessEnvironment();
+// The system clock, local time from the C library (TZ, /etc/localtime).
+std::unique_ptr<Clock> makeClock();
 
 }  // namespace dv::platform::posix
