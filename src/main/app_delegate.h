@@ -76,7 +76,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void rebuildMenu();
   // Reports.
   void openDetail(const std::string& title, std::vector<std::string> arguments);
-  // Terminal commands.
+  // Links and terminal commands.
+  void openLink(const std::string& link);
   void runInTerminal(const std::string& subcommand);
   // First run.
   void installBundledCLIIfNeeded();

@@ -61,7 +61,7 @@ void AppDelegate::downloadAppUpdate() {
     // tool's output, so only a web link is opened.
     if (!lastUpdate_ || !lastUpdate_->app || !lastUpdate_->app->url) return;
     const std::string link = *lastUpdate_->app->url;
-    if (isOpenableWebLink(link)) platform_.workspace.openURL(link);
+    if (isOpenableWebLink(link)) openLink(link);
   } else if (answer == kCopyCommand) {
     platform_.pasteboard.clearContents();
     platform_.pasteboard.setString(command);

@@ -8,6 +8,7 @@
 #include "platform/color.h"
 #include "platform/dispatch.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/login_item.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
@@ -37,6 +38,7 @@ struct Platform {
   ProcessEnvironment& environment;
   ChildProcesses& processes;
   Clock& clock;
+  Log& log;
 };
 
 }  // namespace dv::platform

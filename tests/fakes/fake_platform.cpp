@@ -24,6 +24,7 @@ platform::Platform FakePlatform::platform() {
       environment,
       realProcesses_ ? *realProcesses_ : static_cast<platform::ChildProcesses&>(processes),
       clock,
+      log,
   };
 }
 

@@ -49,6 +49,7 @@ class FakePlatform {
   FakeProcessEnvironment environment;
   FakeChildProcesses processes{journal};
   ManualClock clock;
+  FakeLog log;
 
  private:
   std::unique_ptr<platform::ChildProcesses> realProcesses_;

@@ -12,6 +12,7 @@
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/color.h"
+#include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
 #include "platform/process_environment.h"
@@ -105,6 +106,13 @@ class FakeProcessEnvironment : public platform::ProcessEnvironment {
 
   std::string home = "/home/tester";
   std::vector<std::string> environment{"LANG=C.UTF-8", "PATH=/somewhere/else"};
+};
+
+// Diagnostic lines, in order.
+class FakeLog : public platform::Log {
+ public:
+  void line(const std::string& message) override { lines.push_back(message); }
+  std::vector<std::string> lines;
 };
 
 // A clock that stands still until the test moves it. Its local time zone is UTC, so

@@ -51,9 +51,10 @@ class Services final : public LinuxPlatform {
         colors_(makeColors()) {}
 
   platform::Platform platform() override {
-    return {*application_, *statusBar_,   *alerts_,      *reportWindows_, *workspace_, *pasteboard_,
-            *scripts_,     *loginItem_,   *preferences_, *dispatch_,      *colors_,    *files_,
-            *bundle_,      *environment_, *processes_,   *clock_};
+    return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
+            *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
+            *colors_,      *files_,     *bundle_,    *environment_,   *processes_,
+            *clock_,       *log_};
   }
 
  private:
@@ -80,6 +81,7 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Colors> colors_;
   std::unique_ptr<Clock> clock_ = posix::makeClock();
+  std::unique_ptr<Log> log_ = posix::makeStandardErrorLog(kAppId);
 };
 
 }  // namespace
