@@ -31,7 +31,13 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
 
   tool.release(Query::status);
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
-  EXPECT_EQ(panel->title(), documents::kHealthyTitle);
+  // The item's text for hosts without a label is the tooltip: the title, then when the figures
+  // were refreshed (local time, HH:MM).
+  const std::optional<std::string> title = panel->title();
+  ASSERT_TRUE(title);
+  const std::string prefix = std::string(documents::kHealthyTitle) + "\nUpdated ";
+  EXPECT_EQ(title->substr(0, prefix.size()), prefix);
+  EXPECT_EQ(title->size(), prefix.size() + 5) << *title;
   auto icon = panel->iconFile();
   ASSERT_TRUE(icon) << "no icon of the package";
   EXPECT_NE(icon, dimIcon) << "earnings look as dim as the placeholder";
