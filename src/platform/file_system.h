@@ -24,8 +24,7 @@ class FileSystem {
                                                      const std::string& directory) = 0;
   // Removes what copyToTemporary(source, directory) calls of a process that was killed left in
   // `directory`; never a file another process is still writing, nor anything not made there.
-  virtual void removeStaleTemporaries(const std::string& directory,
-                                      const std::string& source) = 0;
+  virtual void removeStaleTemporaries(const std::string& directory, const std::string& source) = 0;
   virtual bool setPermissions(const std::string& path, unsigned mode) = 0;
   // Atomically replaces `to` by `from`.
   virtual bool rename(const std::string& from, const std::string& to) = 0;

@@ -40,8 +40,8 @@ TEST_F(FirstRunTest, EveryStartFirstRemovesWhatAKilledInstallLeft) {
   fake.journal.clear();
   launch();
   const std::vector<std::string> changes = fake.journal.withPrefix("files.");
-  EXPECT_EQ(changes, (std::vector<std::string>{"files.removeStaleTemporaries " +
-                                               std::string(kBin) + " " + kShipped}));
+  EXPECT_EQ(changes, (std::vector<std::string>{"files.removeStaleTemporaries " + std::string(kBin) +
+                                               " " + kShipped}));
   EXPECT_FALSE(fake.files.exists(std::string(kBin) + "/.tmp-7"));
   EXPECT_TRUE(fake.files.exists(std::string(kBin) + "/notes.txt"));
   EXPECT_EQ(fake.files.node(kInstalledTool), (fakes::FakeNode{"installed", 0755, false}));
