@@ -139,5 +139,21 @@ TEST_F(ControllerTest, TooltipTitleIsTheCutTitle) {
   EXPECT_EQ(fake.statusBar.toolTips().back(), "$" + std::string(63, '9') + "\u2026\nUpdated 07:00");
 }
 
+// A report whose figure is 22 MiB of text with a line break and a direction override reaches
+// the bar, its tooltip and the menu as one short line in reading order.
+TEST_F(ControllerTest, AHugeHostileFigureReachesTheBarAndMenuShortAndClean) {
+  const std::string huge = "\\u202E1\\n" + std::string(22 * 1024 * 1024, '2');
+  toolPrintsStatus(statusJson(huge, "45.60"));
+  fake.preferences.values["displayMode"] = "today";
+  fake.clock.current = fakes::ManualClock::at(8, 15);
+  launchAndSettle();
+  const std::string shown = "$1 " + std::string(61, '2') + "\u2026";
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{shown, kLabel, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.toolTips().back(), shown + "\nUpdated 08:15");
+  const platform::MenuItem* today = fake.statusBar.findItemStartingWith("Today\t");
+  ASSERT_TRUE(today);
+  EXPECT_EQ(today->title, "Today\t$1 " + std::string(120 - 9, '2') + "\u2026");
+}
+
 }  // namespace
 }  // namespace dv::testing
