@@ -110,11 +110,12 @@ std::string capText(std::string_view text, int limit) {
 std::string cleanToolText(std::string_view text, int limit) {
   for (std::size_t window = kFirstWindow;; window *= 4) {
     std::size_t size = window < text.size() ? window : text.size();
-    // Never split a UTF-8 sequence at the window's edge (at most three continuation bytes).
-    for (int back = 0; back < 3 && size < text.size() && size > 0 &&
-                       (static_cast<uint8_t>(text[size]) & 0xC0) == 0x80;
-         ++back) {
-      --size;
+    // Never split a UTF-8 sequence at the window's edge: move back to the start of the code
+    // point there, as the decoding reads it (a stray continuation byte is its own).
+    if (size < text.size()) {
+      auto edge = static_cast<int64_t>(size);
+      U8_SET_CP_START(reinterpret_cast<const uint8_t*>(text.data()), 0, edge);
+      size = static_cast<std::size_t>(edge);
     }
     const std::string cleaned = clean(text.substr(0, size));
     if (const std::optional<std::size_t> end = cutAfter(cleaned, limit)) {
