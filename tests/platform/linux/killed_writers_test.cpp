@@ -46,20 +46,37 @@ std::vector<std::string> entries(const std::string& directory) {
   return names;
 }
 
-// Starts the writer, lets it run for a random moment, kills it with SIGKILL and reaps it.
-void killMidWrite(std::vector<std::string> arguments, std::mt19937& random) {
+// Which file is at `path`: inode numbers are reused as soon as freed, so the change time goes
+// with it.
+std::string versionOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "none";
+  return std::to_string(info.st_ino) + "@" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
+// Starts the writer, waits until it has replaced `watched` once (so a slow start is not
+// mistaken for a write), lets it go on for a random moment, kills it with SIGKILL and reaps it.
+void killMidWrite(std::vector<std::string> arguments, const std::string& watched,
+                  std::mt19937& random) {
   arguments.insert(arguments.begin(), DV_KILLED_WRITER);
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string before = versionOf(watched);
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, DV_KILLED_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (versionOf(watched) == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   std::this_thread::sleep_for(
-      std::chrono::microseconds(std::uniform_int_distribution<int>(200, 15000)(random)));
+      std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(random)));
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
+  EXPECT_NE(versionOf(watched), before) << "the writer never wrote";
 }
 
 TEST(KilledWriters, PreferenceWritesLeaveOnlyTheFileAfterTheNextStart) {
@@ -68,7 +85,7 @@ TEST(KilledWriters, PreferenceWritesLeaveOnlyTheFileAfterTheNextStart) {
   const std::string path = directory + "/preferences.ini";
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 40; ++round) {
-    killMidWrite({"preferences", path}, random);
+    killMidWrite({"preferences", path}, path, random);
     // A reader never sees a part: whatever survived is a whole file with a value.
     if (const auto contents = readFile(path)) {
       EXPECT_TRUE(contents->find("displayMode=today") != std::string::npos ||
@@ -88,14 +105,12 @@ TEST(KilledWriters, FirstRunCopiesLeaveOnlyTheToolAfterTheNextStart) {
   const std::string directory = home.path() + "/bin";
   ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
   std::mt19937 random(std::random_device{}());
-  for (int round = 0; round < 40; ++round) killMidWrite({"install", source, directory}, random);
-  posix::makeFileSystem()->removeStaleTemporaries(directory, source);  // the next start
-  const std::vector<std::string> left = entries(directory);
-  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"glimmet"})
-      << ::testing::PrintToString(left);
-  if (!left.empty()) {
-    EXPECT_EQ(readFile(directory + "/glimmet")->size(), 4u * 1024 * 1024);
+  for (int round = 0; round < 40; ++round) {
+    killMidWrite({"install", source, directory}, directory + "/glimmet", random);
   }
+  posix::makeFileSystem()->removeStaleTemporaries(directory, source);  // the next start
+  EXPECT_EQ(entries(directory), std::vector<std::string>{"glimmet"});
+  EXPECT_EQ(readFile(directory + "/glimmet")->size(), 4u * 1024 * 1024);
 }
 
 // The sweep recognises our temporaries by their exact name and removes one only when no live
