@@ -76,7 +76,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void rebuildMenu();
   // Reports.
   void openDetail(const std::string& title, std::vector<std::string> arguments);
-  // Terminal commands.
+  // Links and terminal commands.
+  void openLink(const std::string& link);
   void runInTerminal(const std::string& subcommand);
   // First run.
   void installBundledCLIIfNeeded();
@@ -102,6 +103,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Cancellable> updateTimer_;
   std::optional<reports::Status> lastStatus_;
   std::optional<reports::UpdateInfo> lastUpdate_;
+  // When lastStatus_ was accepted: the tooltip tells it, so stale figures do not look current.
+  std::optional<platform::Clock::TimePoint> lastStatusTime_;
   DetailWindowController detail_;
   const platform::Color fg_;
   const platform::Color dim_;

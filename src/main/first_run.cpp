@@ -22,18 +22,21 @@ constexpr int kInstall = 1000;
 void AppDelegate::installBundledCLIIfNeeded() {
   platform::FileSystem& files = platform_.files;
   const std::string home = platform_.environment.homeDirectory();
+  const std::string directory = home + "/.local/bin";
+  const std::string target = directory + "/glimmet";
+  // What an install killed half-way left behind goes first, whether or not one is needed now.
+  const std::optional<std::string> resources = platform_.bundle.resourcesDirectory();
+  if (resources) files.removeStaleTemporaries(directory, *resources + "/glimmet");
+
   for (const std::string& location : toolbridge::installLocations(home)) {
     // Whatever its age, an installed tool is never replaced here.
     if (files.isExecutableFile(location)) return;
   }
 
-  const std::optional<std::string> resources = platform_.bundle.resourcesDirectory();
   if (!resources) return;
   const std::string shipped = *resources + "/glimmet";
   if (!files.isExecutableFile(shipped)) return;
 
-  const std::string directory = home + "/.local/bin";
-  const std::string target = directory + "/glimmet";
   if (!files.createDirectories(directory)) return;
 
   const std::optional<std::string> temporary = files.copyToTemporary(shipped, directory);

@@ -4,6 +4,7 @@
 #include "presentation/bar_title.h"
 #include "reports/decode.h"
 #include "toolbridge/glimmet.h"
+#include "toolbridge/tool_output.h"
 
 namespace dv::app {
 
@@ -64,9 +65,10 @@ void AppDelegate::refresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
-    const std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
-                                                      toolbridge::kDefaultTimeout);
+    std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
+                                                toolbridge::kDefaultTimeout);
     std::optional<reports::Status> status = reports::decodeStatus(output);
+    toolbridge::releaseOutput(output);
     bg.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
       if (auto self = weak.lock()) self->applyRefresh(std::move(status));
     });
@@ -77,7 +79,10 @@ void AppDelegate::refresh() {
 // new report changes what the menu shows, so only then is it rebuilt.
 void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
   const bool accepted = status.has_value();
-  if (accepted) lastStatus_ = std::move(status);
+  if (accepted) {
+    lastStatus_ = std::move(status);
+    lastStatusTime_ = platform_.clock.now();
+  }
   updateTitle();
   if (accepted) rebuildMenu();
 }

@@ -11,13 +11,23 @@ void AppDelegate::openAd() {
   if (!lastStatus_ || !lastStatus_->ad_url) return;
   const std::string link = *lastStatus_->ad_url;
   if (!isOpenableWebLink(link)) return;
-  platform_.workspace.openURL(link);
+  openLink(link);
 }
 
 // The address is a build setting of our own, so any scheme is allowed.
 void AppDelegate::openSite() {
   if (!parseAbsoluteURL(settings_.siteURL)) return;
-  platform_.workspace.openURL(settings_.siteURL);
+  openLink(settings_.siteURL);
+}
+
+// A choice that opens nothing would otherwise look like a lost click: say why, once, for
+// whoever reads the session's log. The link has parsed, so it is printable ASCII; only its
+// length needs bounding.
+void AppDelegate::openLink(const std::string& link) {
+  if (platform_.workspace.openURL(link)) return;
+  constexpr std::size_t kShown = 200;
+  const std::string shown = link.size() <= kShown ? link : link.substr(0, kShown) + "\u2026";
+  platform_.log.line("cannot open " + shown + ": no handler accepted the link");
 }
 
 void AppDelegate::openWatch() {

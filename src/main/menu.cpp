@@ -37,8 +37,9 @@ constexpr platform::Font kStyleFont{platform::FontRole::menuBar, 0.0,
 void AppDelegate::rebuildMenu() {
   if (!statusItem_ || !statusItem_->hasMenu()) return;
 
+  // The report is lent to the builder, not copied: it may hold megabytes of the tool's text.
   presentation::MenuInputs inputs;
-  inputs.status = lastStatus_;
+  inputs.status = std::move(lastStatus_);
   inputs.update = lastUpdate_;
   inputs.mode = currentMode();
   inputs.loginItemEnabled = platform_.loginItem.status() == platform::LoginItemStatus::enabled;
@@ -65,9 +66,10 @@ void AppDelegate::rebuildMenu() {
     return item;
   };
 
+  const std::vector<MenuEntry> entries = presentation::buildMenu(inputs);
+  lastStatus_ = std::move(inputs.status);
   std::vector<platform::MenuItem> items;
-  for (const MenuEntry& e : presentation::buildMenu(inputs))
-    items.push_back(translate(e, translate));
+  for (const MenuEntry& e : entries) items.push_back(translate(e, translate));
   statusItem_->setMenuItems(items);
 }
 

@@ -11,10 +11,18 @@ constexpr platform::Font kTitleFont{platform::FontRole::system, 13.0,
                                     platform::FontWeight::regular};
 }  // namespace
 
+// The tooltip repeats the title (hosts that show no label tell the figures only there) and,
+// once a report was accepted, when that was: after failed refreshes the title keeps the last
+// figures, and this line is what shows they are old.
 void AppDelegate::setTitle(const std::string& title, const platform::Color& color) {
   if (!statusItem_) return;
   statusItem_->setTitle(title, color, kTitleFont);
-  statusItem_->setToolTip(title);
+  if (!lastStatusTime_) {
+    statusItem_->setToolTip(title);
+    return;
+  }
+  statusItem_->setToolTip(title + "\nUpdated " +
+                          platform_.clock.localHoursMinutes(*lastStatusTime_));
 }
 
 void AppDelegate::updateTitle() {

@@ -4,6 +4,7 @@
 #include "main/url.h"
 #include "reports/decode.h"
 #include "toolbridge/glimmet.h"
+#include "toolbridge/tool_output.h"
 
 namespace dv::app {
 
@@ -19,9 +20,10 @@ void AppDelegate::checkForUpdates() {
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
     const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
                                              toolbridge::appVersion(bg.tools.bundle)};
-    const std::string output =
+    std::string output =
         toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);
+    toolbridge::releaseOutput(output);
     // A check that yields no report changes nothing, not even the menu.
     if (!update) return;
     bg.dispatch.asyncMain([weak, update = std::move(*update)]() mutable {
@@ -61,7 +63,7 @@ void AppDelegate::downloadAppUpdate() {
     // tool's output, so only a web link is opened.
     if (!lastUpdate_ || !lastUpdate_->app || !lastUpdate_->app->url) return;
     const std::string link = *lastUpdate_->app->url;
-    if (isOpenableWebLink(link)) platform_.workspace.openURL(link);
+    if (isOpenableWebLink(link)) openLink(link);
   } else if (answer == kCopyCommand) {
     platform_.pasteboard.clearContents();
     platform_.pasteboard.setString(command);

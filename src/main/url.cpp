@@ -122,7 +122,8 @@ std::optional<ParsedURL> parseAbsoluteURL(std::string_view text) {
 
   std::string_view hostPort = authority;
   const std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) {
+  const bool hasUserInfo = at != std::string_view::npos;
+  if (hasUserInfo) {
     const std::string_view userinfo = authority.substr(0, at);
     if (!matches(userinfo, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; })) {
       return std::nullopt;
@@ -151,12 +152,12 @@ std::optional<ParsedURL> parseAbsoluteURL(std::string_view text) {
     return std::nullopt;
   }
 
-  return ParsedURL{std::string(scheme), std::move(*host)};
+  return ParsedURL{std::string(scheme), std::move(*host), hasUserInfo};
 }
 
 bool isOpenableWebLink(std::string_view text) {
   const std::optional<ParsedURL> url = parseAbsoluteURL(text);
-  if (!url) return false;
+  if (!url || url->hasUserInfo) return false;
   std::string lower;
   for (char c : url->scheme) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return lower == "http" || lower == "https";

@@ -19,9 +19,12 @@ class FileSystem {
   virtual bool remove(const std::string& path) = 0;
   // Copies `source` into a new, uniquely named file inside `directory` (same file system as
   // its final place, so a rename is atomic). Returns the new path; nothing on failure, with
-  // no file left behind.
+  // no file left behind. The caller renames or removes it.
   virtual std::optional<std::string> copyToTemporary(const std::string& source,
                                                      const std::string& directory) = 0;
+  // Removes what copyToTemporary(source, directory) calls of a process that was killed left in
+  // `directory`; never a file another process is still writing, nor anything not made there.
+  virtual void removeStaleTemporaries(const std::string& directory, const std::string& source) = 0;
   virtual bool setPermissions(const std::string& path, unsigned mode) = 0;
   // Atomically replaces `to` by `from`.
   virtual bool rename(const std::string& from, const std::string& to) = 0;

@@ -4,9 +4,11 @@
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/color.h"
 #include "platform/dispatch.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/login_item.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
@@ -35,6 +37,8 @@ struct Platform {
   Bundle& bundle;
   ProcessEnvironment& environment;
   ChildProcesses& processes;
+  Clock& clock;
+  Log& log;
 };
 
 }  // namespace dv::platform

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "presentation/display_text.h"
+
 namespace dv::presentation {
 namespace {
 
@@ -15,6 +17,16 @@ constexpr const char* kArrow = " \u2192 ";         // " → "
 constexpr const char* kEllipsis = "\u2026";        // "…"
 constexpr const char* kStaleSuffix = "  (stale)";  // two spaces
 
+// Every text of the tool that reaches a row goes through here first; rows holding such text are
+// cut as a whole with row().
+std::string tool(const std::string& text) {
+  return cleanToolText(text, kMenuRowCharacters);
+}
+
+std::string row(const std::string& title) {
+  return capText(title, kMenuRowCharacters);
+}
+
 MenuEntry separator() {
   MenuEntry e;
   e.kind = EntryKind::separator;
@@ -25,7 +37,7 @@ MenuEntry separator() {
 MenuEntry info(const std::string& label, const std::string& value) {
   MenuEntry e;
   e.kind = EntryKind::info;
-  e.title = label + "\t" + value;
+  e.title = row(label + "\t" + value);
   e.enabled = false;
   return e;
 }
@@ -52,28 +64,28 @@ MenuEntry submenuParent(std::string title, std::vector<MenuEntry> items) {
 MenuEntry header(const std::optional<Status>& s) {
   MenuEntry e;
   e.kind = EntryKind::header;
-  const std::string verdict = s && s->verdict ? *s->verdict : "loading\u2026";
-  const std::string health = s && s->health ? *s->health : kAbsent;
-  e.title = verdict + kDot + "health " + health;
+  const std::string verdict = s && s->verdict ? tool(*s->verdict) : "loading\u2026";
+  const std::string health = s && s->health ? tool(*s->health) : kAbsent;
+  e.title = row(verdict + kDot + "health " + health);
   e.style = statusColor(s);
   return e;
 }
 
 // "$" goes straight in front of the tool's own text; no number formatting happens here.
 std::string money(const std::optional<std::string>& amount) {
-  return amount ? "$" + *amount : kAbsent;
+  return amount ? "$" + tool(*amount) : kAbsent;
 }
 
 std::string versionOrUnknown(const std::optional<std::string>& v) {
-  return v ? *v : "?";
+  return v ? tool(*v) : "?";
 }
 
 // The entry does not carry the link: openAd reads it from the newest status when chosen.
 MenuEntry adEntry(const Status& s) {
   MenuEntry e = action("Ad: " + shortenAdText(*s.ad_text), MenuAction::openAd);
-  std::string tip = s.ad_url.value_or("");
+  std::string tip = s.ad_url ? tool(*s.ad_url) : "";
   if (s.ad_fresh == false) tip += kStaleSuffix;
-  e.toolTip = std::move(tip);
+  e.toolTip = row(tip);
   return e;
 }
 
@@ -107,22 +119,22 @@ std::vector<MenuEntry> buildMenu(const MenuInputs& in) {
   menu.push_back(header(s));
   if (s && s->token_source) {
     menu.push_back(
-        info("token", *s->token_source + kDot + "CC " + versionOrUnknown(s->cc_version)));
+        info("token", tool(*s->token_source) + kDot + "CC " + versionOrUnknown(s->cc_version)));
   }
   menu.push_back(separator());
 
   bool offered = false;
   if (u && u->app && u->app->update_available == true) {
-    MenuEntry e = action(std::string(kUpArrow) + " Update Duruduze Vav" + kArrow +
-                             versionOrUnknown(u->app->latest) + kEllipsis,
+    MenuEntry e = action(row(std::string(kUpArrow) + " Update Duruduze Vav" + kArrow +
+                             versionOrUnknown(u->app->latest) + kEllipsis),
                          MenuAction::downloadAppUpdate);
     e.style = ColorRole::ok;
     menu.push_back(std::move(e));
     offered = true;
   }
   if (u && u->update_available == true) {
-    MenuEntry e = action(std::string(kUpArrow) + " Update glimmet CLI" + kArrow +
-                             versionOrUnknown(u->latest) + kEllipsis,
+    MenuEntry e = action(row(std::string(kUpArrow) + " Update glimmet CLI" + kArrow +
+                             versionOrUnknown(u->latest) + kEllipsis),
                          MenuAction::runCliUpdate);
     e.style = ColorRole::ok;
     menu.push_back(std::move(e));

@@ -34,7 +34,13 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
 
   tool.release(Query::status);
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
-  EXPECT_EQ(panel->toolTip(), documents::kHealthyTitle);
+  // The item's text for hosts without a label is the tooltip: the title, then when the figures
+  // were refreshed (local time, HH:MM).
+  const std::optional<std::string> tip = panel->toolTip();
+  ASSERT_TRUE(tip);
+  const std::string prefix = std::string(documents::kHealthyTitle) + "\nUpdated ";
+  EXPECT_EQ(tip->substr(0, prefix.size()), prefix);
+  EXPECT_EQ(tip->size(), prefix.size() + 5) << *tip;
   auto icon = panel->iconFile();
   ASSERT_TRUE(icon) << "no icon of the package";
   EXPECT_NE(icon, dimIcon) << "earnings look as dim as the placeholder";

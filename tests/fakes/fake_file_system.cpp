@@ -74,6 +74,15 @@ std::optional<std::string> FakeFileSystem::copyToTemporary(const std::string& so
   return path;
 }
 
+void FakeFileSystem::removeStaleTemporaries(const std::string& directory,
+                                            const std::string& source) {
+  journal_.record("files.removeStaleTemporaries " + directory + " " + source);
+  const std::string prefix = directory + "/.tmp-";
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    it = it->first.rfind(prefix, 0) == 0 ? nodes_.erase(it) : std::next(it);
+  }
+}
+
 bool FakeFileSystem::setPermissions(const std::string& path, unsigned mode) {
   journal_.record("files.setPermissions " + path + " " + octal(mode));
   if (fails(FileOperation::setPermissions)) return false;

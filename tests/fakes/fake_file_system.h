@@ -33,6 +33,9 @@ class FakeFileSystem : public platform::FileSystem {
   bool remove(const std::string& path) override;
   std::optional<std::string> copyToTemporary(const std::string& source,
                                              const std::string& directory) override;
+  // Removes the temporaries copyToTemporary made in `directory` (".tmp-N"), as a start after a
+  // crash finds them.
+  void removeStaleTemporaries(const std::string& directory, const std::string& source) override;
   bool setPermissions(const std::string& path, unsigned mode) override;
   bool rename(const std::string& from, const std::string& to) override;
 

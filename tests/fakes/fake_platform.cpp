@@ -23,6 +23,8 @@ platform::Platform FakePlatform::platform() {
       bundle,
       environment,
       realProcesses_ ? *realProcesses_ : static_cast<platform::ChildProcesses&>(processes),
+      clock,
+      log,
   };
 }
 

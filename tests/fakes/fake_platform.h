@@ -48,6 +48,8 @@ class FakePlatform {
   FakeBundle bundle;
   FakeProcessEnvironment environment;
   FakeChildProcesses processes{journal};
+  ManualClock clock;
+  FakeLog log;
 
  private:
   std::unique_ptr<platform::ChildProcesses> realProcesses_;

@@ -1,5 +1,7 @@
 #include "fakes/fake_services.h"
 
+#include <cstdio>
+
 namespace dv::fakes {
 
 void FakeApplication::setAccessoryPolicy() {
@@ -49,6 +51,23 @@ void FakePreferences::setString(const std::string& key, const std::string& value
   journal_.record("preferences.setString " + key + "=" + value);
   values[key] = value;
   ++writes;
+}
+
+}  // namespace dv::fakes
+
+namespace dv::fakes {
+
+std::string ManualClock::localHoursMinutes(TimePoint time) const {
+  const auto minutes =
+      std::chrono::duration_cast<std::chrono::minutes>(time.time_since_epoch()).count();
+  const long long ofDay = ((minutes % 1440) + 1440) % 1440;
+  char text[8];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", ofDay / 60, ofDay % 60);
+  return text;
+}
+
+ManualClock::TimePoint ManualClock::at(int hours, int minutes) {
+  return TimePoint{std::chrono::hours(hours) + std::chrono::minutes(minutes)};
 }
 
 }  // namespace dv::fakes

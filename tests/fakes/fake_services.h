@@ -10,7 +10,9 @@
 #include "fakes/journal.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
+#include "platform/clock.h"
 #include "platform/color.h"
+#include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
 #include "platform/process_environment.h"
@@ -104,6 +106,26 @@ class FakeProcessEnvironment : public platform::ProcessEnvironment {
 
   std::string home = "/home/tester";
   std::vector<std::string> environment{"LANG=C.UTF-8", "PATH=/somewhere/else"};
+};
+
+// Diagnostic lines, in order.
+class FakeLog : public platform::Log {
+ public:
+  void line(const std::string& message) override { lines.push_back(message); }
+  std::vector<std::string> lines;
+};
+
+// A clock that stands still until the test moves it. Its local time zone is UTC, so
+// localHoursMinutes(at(14, 5)) is "14:05" on any machine.
+class ManualClock : public platform::Clock {
+ public:
+  TimePoint now() const override { return current; }
+  std::string localHoursMinutes(TimePoint time) const override;
+
+  // Today's date does not matter: a time on the first day of the epoch.
+  static TimePoint at(int hours, int minutes);
+
+  TimePoint current = at(12, 0);
 };
 
 }  // namespace dv::fakes

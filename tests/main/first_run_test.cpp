@@ -21,8 +21,31 @@ class FirstRunTest : public ControllerTest {
     fake.journal.clear();
   }
 
-  std::vector<std::string> fileChanges() const { return fake.journal.withPrefix("files."); }
+  // What the install does; the start-up sweep of leftovers is checked on its own.
+  std::vector<std::string> fileChanges() const {
+    std::vector<std::string> changes = fake.journal.withPrefix("files.");
+    std::erase_if(changes, [](const std::string& c) {
+      return c.starts_with("files.removeStaleTemporaries ");
+    });
+    return changes;
+  }
 };
+
+// A start after an install was killed half-way removes what it left, whether or not a tool is
+// installed by then, and before anything is copied.
+TEST_F(FirstRunTest, EveryStartFirstRemovesWhatAKilledInstallLeft) {
+  fake.files.addFile(std::string(kBin) + "/.tmp-7", "half a copy", 0600);
+  fake.files.addFile(std::string(kBin) + "/notes.txt", "mine", 0644);
+  fake.files.addFile(kInstalledTool, "installed", 0755);
+  fake.journal.clear();
+  launch();
+  const std::vector<std::string> changes = fake.journal.withPrefix("files.");
+  EXPECT_EQ(changes, (std::vector<std::string>{"files.removeStaleTemporaries " + std::string(kBin) +
+                                               " " + kShipped}));
+  EXPECT_FALSE(fake.files.exists(std::string(kBin) + "/.tmp-7"));
+  EXPECT_TRUE(fake.files.exists(std::string(kBin) + "/notes.txt"));
+  EXPECT_EQ(fake.files.node(kInstalledTool), (fakes::FakeNode{"installed", 0755, false}));
+}
 
 TEST_F(FirstRunTest, CopiesTheShippedToolWithDirectoriesAndMode0755) {
   launch();

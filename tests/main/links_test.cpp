@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AdLinkCase{"JavaScript", "javascript:alert(1)", false},
                       AdLinkCase{"NoHost", "https:///path", false},
                       AdLinkCase{"Space", "https://ads.example/a b", false},
-                      AdLinkCase{"Relative", "/ads/7", false}),
+                      AdLinkCase{"Relative", "/ads/7", false},
+                      AdLinkCase{"UserInfo", "https://bank.example@evil.example/login", false},
+                      AdLinkCase{"UserAndPassword", "https://u:p@ads.example/", false}),
     [](const ::testing::TestParamInfo<AdLinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, AdLinkIsReadFromTheNewestReport) {
@@ -81,6 +83,37 @@ TEST_F(ControllerTest, SiteAddressOfAnySchemeOpensButOneThatDoesNotParseDoesNot)
     delegate->openSite();
     EXPECT_EQ(fake.workspace.opened.size(), opens ? 1u : 0u) << address;
   }
+}
+
+// A link the handler refuses leaves one line in the log, the link cut to a readable length; a
+// link that opens, or one refused as unsafe before reaching the handler, leaves none.
+TEST_F(ControllerTest, ALinkNoHandlerAcceptsIsLoggedOnce) {
+  const std::string longLink = "https://ads.example/" + std::string(5000, 'a');
+  toolPrintsStatus(statusJson("1", "2", R"("ad_text":"Coffee","ad_url":")" + longLink + "\""));
+  launchAndSettle();
+
+  ASSERT_TRUE(fake.statusBar.choose("Open zavorido.app"));
+  EXPECT_TRUE(fake.log.lines.empty());
+
+  fake.workspace.accepts = false;
+  ASSERT_TRUE(fake.statusBar.choose("Ad: Coffee"));
+  ASSERT_EQ(fake.log.lines.size(), 1u);
+  EXPECT_EQ(fake.log.lines[0],
+            "cannot open " + longLink.substr(0, 200) + "\u2026: no handler accepted the link");
+  ASSERT_TRUE(fake.statusBar.choose("Open zavorido.app"));
+  ASSERT_EQ(fake.log.lines.size(), 2u);
+  EXPECT_EQ(fake.log.lines[1], "cannot open https://zavorido.app: no handler accepted the link");
+  EXPECT_TRUE(fake.alerts.shown().empty());
+}
+
+TEST_F(ControllerTest, ALinkRefusedAsUnsafeIsNotLogged) {
+  toolPrintsStatus(
+      statusJson("1", "2", R"("ad_text":"Coffee","ad_url":"https://bank.example@evil.example/")"));
+  launchAndSettle();
+  fake.workspace.accepts = false;
+  ASSERT_TRUE(fake.statusBar.choose("Ad: Coffee"));
+  EXPECT_TRUE(fake.workspace.opened.empty());
+  EXPECT_TRUE(fake.log.lines.empty());
 }
 
 TEST_F(ControllerTest, LiveWatchRunsTheToolInTheTerminal) {

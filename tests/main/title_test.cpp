@@ -98,5 +98,62 @@ TEST_F(ControllerTest, ModeChoiceBeforeAnyReportShowsOffline) {
             (fakes::TitleDraw{"Zavorido (offline)", kSecondary, kTitleFont}));
 }
 
+// The tooltip is the title and, once a report was accepted, the local time it arrived. A failed
+// refresh keeps that time, so figures that stopped updating show how old they are.
+TEST_F(ControllerTest, TooltipTellsWhenTheFiguresWereLastRefreshed) {
+  toolPrintsStatus("not a report");
+  fake.clock.current = fakes::ManualClock::at(9, 2);
+  launchAndSettle();
+  EXPECT_EQ(fake.statusBar.toolTips().front(), "Zavorido (\u2026)");
+  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)");
+
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  fake.clock.current = fakes::ManualClock::at(14, 5);
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            "Zavorido ($1.23 today \u00B7 $45.60)\nUpdated 14:05");
+
+  toolPrintsStatus("glimmet: network down");
+  fake.clock.current = fakes::ManualClock::at(14, 47);
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            "Zavorido ($1.23 today \u00B7 $45.60)\nUpdated 14:05");
+
+  // An accepted report that shows offline still counts as a refresh.
+  toolPrintsStatus(statusJson("1.23", "45.60", R"("earnings_error":"timeout")"));
+  fake.clock.current = fakes::ManualClock::at(23, 59);
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)\nUpdated 23:59");
+
+  // A mode choice redraws with the same time.
+  fake.clock.current = fakes::ManualClock::at(0, 30);
+  ASSERT_TRUE(fake.statusBar.choose("Total only"));
+  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)\nUpdated 23:59");
+}
+
+TEST_F(ControllerTest, TooltipTitleIsTheCutTitle) {
+  toolPrintsStatus(statusJson("1.23", std::string(100, '9')));
+  fake.preferences.values["displayMode"] = "total";
+  fake.clock.current = fakes::ManualClock::at(7, 0);
+  launchAndSettle();
+  EXPECT_EQ(fake.statusBar.toolTips().back(), "$" + std::string(63, '9') + "\u2026\nUpdated 07:00");
+}
+
+// A report whose figure is 22 MiB of text with a line break and a direction override reaches
+// the bar, its tooltip and the menu as one short line in reading order.
+TEST_F(ControllerTest, AHugeHostileFigureReachesTheBarAndMenuShortAndClean) {
+  const std::string huge = "\\u202E1\\n" + std::string(22 * 1024 * 1024, '2');
+  toolPrintsStatus(statusJson(huge, "45.60"));
+  fake.preferences.values["displayMode"] = "today";
+  fake.clock.current = fakes::ManualClock::at(8, 15);
+  launchAndSettle();
+  const std::string shown = "$1 " + std::string(61, '2') + "\u2026";
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{shown, kLabel, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.toolTips().back(), shown + "\nUpdated 08:15");
+  const platform::MenuItem* today = fake.statusBar.findItemStartingWith("Today\t");
+  ASSERT_TRUE(today);
+  EXPECT_EQ(today->title, "Today\t$1 " + std::string(120 - 9, '2') + "\u2026");
+}
+
 }  // namespace
 }  // namespace dv::testing

@@ -20,7 +20,12 @@ TEST(ParseAbsoluteURL, AcceptsOnlyAbsoluteURLsWithAHost) {
       {"http://example.com/path/to?q=1&r=a%20b#frag", "example.com", true},
       {"HTTPS://Example.COM/", "Example.COM", true},
       {"hTtP://example.com:8080", "example.com", true},
-      {"https://user:pw@example.com/", "example.com", true},
+      // User information parses, but such a link is never opened.
+      {"https://user:pw@example.com/", "example.com", false},
+      {"https://bank.example@evil.example/login", "evil.example", false},
+      {"https://@evil.example/", "evil.example", false},
+      {"https://evil.example/login@bank.example", "evil.example", true},
+      {"https://evil.example/?next=a@b", "evil.example", true},
       {"https://[2001:db8::1]:443/x", "[2001:db8::1]", true},
       {"https://192.0.2.7/", "192.0.2.7", true},
       {"https://example.com/a(b)!$&'*+,;=:@-._~", "example.com", true},

@@ -87,3 +87,35 @@ TEST(BarTitle, HealthNeverChangesTheTitleColour) {
 
 }  // namespace
 }  // namespace dv::presentation
+
+namespace dv::presentation {
+namespace {
+
+const std::string kEllipsis = "\u2026";
+
+// The tool's amounts are outside text: what reaches the bar is one line in reading order, and
+// never more than the bar shows, however large the amounts are.
+TEST(BarTitle, HostileAmountsAreCleanedAndTheTitleCut) {
+  EXPECT_EQ(barTitle(withAmounts("1.23\nrm", "4"), DisplayMode::today).text, "$1.23 rm today");
+  EXPECT_EQ(barTitle(withAmounts("\u202E12.34", "4"), DisplayMode::today).text, "$12.34 today");
+  EXPECT_EQ(barTitle(withAmounts("\u206612.34\u2069", "4"), DisplayMode::today).text,
+            "$12.34 today");
+
+  const std::string huge(22 * 1024 * 1024, '9');
+  const BarTitle title = barTitle(withAmounts(huge, "45.60"), DisplayMode::full);
+  EXPECT_EQ(title.text, "Zavorido ($" + std::string(53, '9') + kEllipsis);
+  EXPECT_EQ(title.color, ColorRole::fg);
+  EXPECT_EQ(barTitle(withAmounts("1.23", huge), DisplayMode::total).text,
+            "$" + std::string(63, '9') + kEllipsis);
+}
+
+// 64 characters are shown whole; the 65th brings the ellipsis.
+TEST(BarTitle, SixtyFourCharactersShowWhole) {
+  EXPECT_EQ(barTitle(withAmounts("1", std::string(63, '5')), DisplayMode::total).text,
+            "$" + std::string(63, '5'));
+  EXPECT_EQ(barTitle(withAmounts("1", std::string(64, '5')), DisplayMode::total).text,
+            "$" + std::string(63, '5') + kEllipsis);
+}
+
+}  // namespace
+}  // namespace dv::presentation

@@ -562,5 +562,43 @@ TEST(BuildMenu, WebsiteNameFollowsOpen) {
   EXPECT_EQ(entryFor(in, MenuAction::openSite).title, "Open example.org");
 }
 
+// Every row built from the tool's text shows one line in reading order and at most 120
+// characters, then "…"; the rows of our own text keep their TAB.
+TEST(BuildMenu, HostileToolTextIsCleanedAndCutInEveryRow) {
+  const std::string huge(22 * 1024 * 1024, '7');
+  Status s;
+  s.verdict = "ACTIVE\nroot";
+  s.health = "\u202Eko";
+  s.token_source = "\u2066env\u2069";
+  s.cc_version = huge;
+  s.earnings = Earnings{.lifetime_usd =
+                            "\x1b]0;t\x07"
+                            "9",
+                        .today_usd = huge};
+  s.ad_text = "buy\u2028now";
+  s.ad_url = "https://example.com/\u202Eevil";
+  UpdateInfo u{.latest = huge, .update_available = true};
+  const std::vector<MenuEntry> menu = buildMenu(inputs(s, u));
+
+  ASSERT_GE(menu.size(), 8u);
+  EXPECT_EQ(menu[0].title, "ACTIVE root \u00B7 health ko");
+  EXPECT_EQ(menu[1].title, "token\tenv \u00B7 CC " + std::string(120 - 15, '7') + "\u2026");
+  const MenuEntry* update = findAction(menu, MenuAction::runCliUpdate);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->title,
+            "\u2B06 Update glimmet CLI \u2192 " + std::string(120 - 23, '7') + "\u2026");
+  const MenuEntry* today = findTitle(menu, "Today");
+  ASSERT_NE(today, nullptr);
+  EXPECT_EQ(today->title, "Today\t$" + std::string(113, '7') + "\u2026");
+  const MenuEntry* lifetime = findTitle(menu, "Lifetime");
+  ASSERT_NE(lifetime, nullptr);
+  EXPECT_EQ(lifetime->title, "Lifetime\t$ ]0;t 9");
+  const MenuEntry* ad = findAction(menu, MenuAction::openAd);
+  ASSERT_NE(ad, nullptr);
+  EXPECT_EQ(ad->title, "Ad: buy now");
+  EXPECT_EQ(ad->toolTip, "https://example.com/evil");
+  for (const MenuEntry& e : menu) EXPECT_LE(e.title.size(), 4 * 121u) << e.title.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace dv::presentation

@@ -24,6 +24,13 @@ std::string nestedArrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// {"x":{"x":...{}}} with `depth` objects in all.
+std::string nestedObjects(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 1; i < depth; ++i) text += "{\"x\":";
+  return text + "{}" + std::string(depth - 1, '}');
+}
+
 const DocumentCase kDocumentCases[] = {
     {"EmptyObject", "{}", true},
     {"WhiteSpaceAround", " \t\r\n{}\r\n\t ", true},
@@ -31,7 +38,9 @@ const DocumentCase kDocumentCases[] = {
      R"({"x":[1,{"y":null}],"n":-1.5e3,"s":"t","b":false,"z":null,"o":{"p":[]}})", true},
     // One byte order mark at the very start is tolerated, as by other platforms' decoders.
     {"ByteOrderMarkAtStart", "\xEF\xBB\xBF{}", true},
-    {"DeeplyNestedUnknownMember", "{\"x\":" + nestedArrays(100000) + "}", true},
+    // The top-level object counts as one level: 512 levels in all are the most a document has.
+    {"NestingAtTheLimit", "{\"x\":" + nestedArrays(511) + "}", true},
+    {"NestedObjectsAtTheLimit", nestedObjects(512), true},
     {"EscapedSurrogatePair", R"({"x":"\ud83d\ude00"})", true},
     {"NumberUnderflowsToZero", R"({"x":1e-999})", true},
     {"IntegerBeyond64BitsInRange", R"({"x":18446744073709551616})", true},
@@ -72,6 +81,10 @@ const DocumentCase kDocumentCases[] = {
     {"NegativeNumberOverflow", R"({"x":-1e999})", false},
     {"IntegerOverflowingDouble", "{\"x\":" + std::string(400, '9') + "}", false},
     {"NaN", R"({"x":NaN})", false},
+    {"NestingBeyondTheLimit", "{\"x\":" + nestedArrays(512) + "}", false},
+    {"NestedObjectsBeyondTheLimit", nestedObjects(513), false},
+    {"VeryDeepNesting", "{\"x\":" + nestedArrays(100000) + "}", false},
+    {"VeryDeepNestingCutOff", "{\"x\":" + std::string(100000, '['), false},
     {"Infinity", R"({"x":Infinity})", false},
 };
 

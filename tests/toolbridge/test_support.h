@@ -97,6 +97,9 @@ class RemappedFileSystem final : public platform::FileSystem {
                                              const std::string& directory) override {
     return real_.copyToTemporary(map_(source), map_(directory));
   }
+  void removeStaleTemporaries(const std::string& directory, const std::string& source) override {
+    real_.removeStaleTemporaries(map_(directory), map_(source));
+  }
   bool setPermissions(const std::string& path, unsigned mode) override {
     return real_.setPermissions(map_(path), mode);
   }

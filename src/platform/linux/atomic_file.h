@@ -12,9 +12,16 @@ std::optional<std::string> makeDirectories(const std::string& directory);
 
 // Replaces `path` by a file holding exactly `contents`: written to a temporary file in the same
 // directory, flushed to disk, then renamed over `path`, so a reader sees the old file or the new
-// one, never a part. The directory must exist. Nothing on success; otherwise
-// "Cannot write <path>: <strerror>", with no temporary file left behind.
+// one, never a part. When `path` is a symbolic link (a dotfile manager's, say), the file it leads
+// to is replaced and the link stays; a dangling link's target is created. The directory must
+// exist. Nothing on success; otherwise "Cannot write <path>: <strerror>", with no temporary file
+// left behind. A process killed meanwhile leaves at most a temporary that
+// removeStaleTemporaries(path) recognises.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
                                                unsigned mode = 0644);
+
+// Removes the temporaries that writes of `path` by killed processes left behind; never one that
+// a live writer holds. Best effort.
+void removeStaleTemporaries(const std::string& path);
 
 }  // namespace dv::platform::gtk

@@ -64,7 +64,8 @@ class Services final : public LinuxPlatform {
   platform::Platform platform() override {
     return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
             *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
-            *colors_,      *files_,     *bundle_,    *environment_,   *processes_};
+            *colors_,      *files_,     *bundle_,    *environment_,   *processes_,
+            *clock_,       *log_};
   }
 
  private:
@@ -92,6 +93,8 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Colors> colors_;
+  std::unique_ptr<Clock> clock_ = posix::makeClock();
+  std::unique_ptr<Log> log_ = posix::makeStandardErrorLog(kAppId);
 };
 
 }  // namespace

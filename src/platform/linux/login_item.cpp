@@ -24,7 +24,10 @@ class AutostartLoginItem final : public LoginItem {
   AutostartLoginItem(std::string directory, std::string executable)
       : directory_(std::move(directory)),
         path_(directory_ + "/" + kAppId + ".desktop"),
-        executable_(std::move(executable)) {}
+        executable_(std::move(executable)) {
+    // What writes of a killed earlier run left next to the entry goes at start.
+    removeStaleTemporaries(path_);
+  }
 
   // Enabled when the entry exists, parses, and is not hidden; an entry the session could not
   // read would not start the application either.

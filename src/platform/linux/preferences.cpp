@@ -36,7 +36,10 @@ KeyFile load(const std::string& path) {
 
 class KeyFilePreferences final : public Preferences {
  public:
-  explicit KeyFilePreferences(std::string path) : path_(std::move(path)) {}
+  // Made once at start: what writes of a killed earlier run left next to the file goes now.
+  explicit KeyFilePreferences(std::string path) : path_(std::move(path)) {
+    removeStaleTemporaries(path_);
+  }
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
     KeyFile file = load(path_);

@@ -8,6 +8,7 @@
 
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/spawn_setup.h"
+#include "platform/posix/temporary_files.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -88,17 +89,26 @@ class PosixFileSystem final : public FileSystem {
                                              const std::string& directory) override {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return std::nullopt;
-    std::string name = directory + "/." + baseName(source) + ".XXXXXX";
-    FileDescriptor out(::mkostemp(name.data(), O_CLOEXEC));
-    if (!out.valid()) return std::nullopt;
-    bool copied = copyBytes(in.get(), out.get()) && syncFile(out.get());
+    // Written without a name where the file system allows it, so a kill during the copy leaves
+    // nothing behind; the name appears only once the copy is complete and on disk.
+    const std::string base = baseName(source);
+    std::optional<TemporaryFile> out = createTemporary(directory, base, 0600);
+    if (!out) return std::nullopt;
+    std::optional<std::string> name;
+    if (copyBytes(in.get(), out->fd.get()) && syncFile(out->fd.get())) {
+      name = nameTemporary(*out, directory, base);
+    }
     // A failed close can mean lost data on some file systems: it counts as a failed copy.
-    copied = ::close(out.release()) == 0 && copied;
-    if (!copied) {
-      ::unlink(name.c_str());
+    const bool closed = ::close(out->fd.release()) == 0;
+    if (!name || !closed) {
+      if (!out->name.empty()) ::unlink(out->name.c_str());
       return std::nullopt;
     }
     return name;
+  }
+
+  void removeStaleTemporaries(const std::string& directory, const std::string& source) override {
+    posix::removeStaleTemporaries(directory, baseName(source));
   }
 
   bool setPermissions(const std::string& path, unsigned mode) override {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/process_environment.h"
 
 namespace dv::platform::posix {
@@ -17,5 +20,9 @@ std::unique_ptr<ChildProcesses> makePollingChildProcesses();
 std::unique_ptr<FileSystem> makeFileSystem();
 // Home from $HOME, else the password database; variables from environ.
 std::unique_ptr<ProcessEnvironment> makeProcessEnvironment();
+// The system clock, local time from the C library (TZ, /etc/localtime).
+std::unique_ptr<Clock> makeClock();
+// Lines on standard error, each as "<program>: <message>".
+std::unique_ptr<Log> makeStandardErrorLog(std::string program);
 
 }  // namespace dv::platform::posix

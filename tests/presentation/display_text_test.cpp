@@ -1,0 +1,156 @@
+#include "presentation/display_text.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "presentation/menu_builder.h"
+
+namespace dv::presentation {
+namespace {
+
+const std::string kEllipsis = "\u2026";
+
+// User-perceived characters made of several code points.
+const std::string kThumbsUpMedium = "\U0001F44D\U0001F3FD";  // emoji + skin-tone modifier
+const std::string kFlagGermany = "\U0001F1E9\U0001F1EA";     // two regional indicators
+const std::string kEAcute = "e\u0301";                       // e + combining acute accent
+const std::string kFamily =                                  // man ZWJ woman ZWJ girl ZWJ boy
+    "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(ShortenAdText, FortyTwoCharactersShowWholeFortyThreeAreCut) {
+  for (const std::string& c :
+       {std::string("a"), std::string("\u00E9"), kThumbsUpMedium, kFlagGermany, kEAcute, kFamily}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(shortenAdText(repeat(c, 41)), repeat(c, 41));
+    EXPECT_EQ(shortenAdText(repeat(c, 42)), repeat(c, 42));
+    EXPECT_EQ(shortenAdText(repeat(c, 43)), repeat(c, 42) + kEllipsis);
+    EXPECT_EQ(shortenAdText(repeat(c, 100)), repeat(c, 42) + kEllipsis);
+  }
+}
+
+TEST(ShortenAdText, NeverCutsInsideACharacter) {
+  const std::string mixed = kThumbsUpMedium + kFlagGermany + kEAcute + kFamily;  // 4 characters
+  const std::string fortyTwo = repeat("x", 38) + mixed;
+  EXPECT_EQ(shortenAdText(fortyTwo), fortyTwo);
+
+  // The 42nd character is a family of seven code points: kept whole, then the ellipsis.
+  EXPECT_EQ(shortenAdText(repeat("x", 41) + kFamily + "y"), repeat("x", 41) + kFamily + kEllipsis);
+  // The 43rd character is multi-code-point: dropped whole.
+  EXPECT_EQ(shortenAdText(repeat("x", 42) + kFlagGermany), repeat("x", 42) + kEllipsis);
+  // A combining accent belongs to the letter before it.
+  EXPECT_EQ(shortenAdText(repeat("x", 41) + kEAcute + "z"), repeat("x", 41) + kEAcute + kEllipsis);
+}
+
+TEST(ShortenAdText, ShortAndEmptyTextUnchanged) {
+  EXPECT_EQ(shortenAdText(""), "");
+  EXPECT_EQ(shortenAdText("Buy now"), "Buy now");
+  EXPECT_EQ(shortenAdText(repeat(kEAcute, 40)), repeat(kEAcute, 40));
+}
+
+// Malformed UTF-8 never comes from the JSON parser; it must still be handled without harm, and
+// what is shown is always valid UTF-8 (the session bus refuses anything else).
+TEST(ShortenAdText, MalformedUtf8BecomesReplacementCharacters) {
+  EXPECT_EQ(shortenAdText("ab\xff\xfe"), "ab\uFFFD\uFFFD");
+  const std::string cut = shortenAdText(repeat("\xff", 50));
+  EXPECT_EQ(cut, repeat("\uFFFD", 42) + kEllipsis);
+  EXPECT_EQ(shortenAdText(repeat("a", 45) + "\xe2\x82"), repeat("a", 42) + kEllipsis);
+}
+
+struct HostileCase {
+  const char* name;
+  std::string text;
+  std::string shown;  // with a limit of 8 characters
+  friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HostileCase kHostileCases[] = {
+    {"Plain", "12.34", "12.34"},
+    {"Newline", "1.34\nUSD", "1.34 USD"},
+    {"CarriageReturnAndTab", "a\r\tb", "a  b"},
+    {"Escape", "\x1b[31m1", " [31m1"},
+    {"Nul",
+     std::string("1\0"
+                 "2",
+                 3),
+     "1 2"},
+    {"Delete",
+     "1\x7f"
+     "2",
+     "1 2"},
+    {"C1Control",
+     "1\u0085"
+     "2",
+     "1 2"},  // NEXT LINE
+    {"LineSeparator",
+     "1\u2028"
+     "2\u2029"
+     "3",
+     "1 2 3"},
+    {"RightToLeftOverride", "\u202E12.34", "12.34"},
+    {"EveryEmbeddingAndOverride", "\u202A1\u202B2\u202C3\u202D4\u202E5", "12345"},
+    {"Isolates", "\u20661\u20672\u20683\u20694", "1234"},
+    {"DirectionMarks", "\u200E1\u200F2\u061C3", "123"},
+    {"OnlyControls", "\u202E\u2066", ""},
+    // Joiners belong to emoji and scripts, and right-to-left letters stay as they are.
+    {"ZeroWidthJoinerKept", kFamily, kFamily},
+    {"HebrewKept", "\u05E9\u05DC\u05D5\u05DD", "\u05E9\u05DC\u05D5\u05DD"},
+    // Removed characters do not count; spaces from controls do.
+    {"CutAfterCleaning", "\u202E12345678\u202C", "12345678"},
+    {"ControlsCountAsSpaces", "\n\n\n\n\n\n\n\n\n", "        \u2026"},
+    {"CutAtEight", "123456789", "12345678\u2026"},
+    {"MalformedUtf8",
+     "1\xff"
+     "2",
+     "1\uFFFD"
+     "2"},
+};
+
+class HostileText : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileText, IsCleanedThenCut) {
+  const HostileCase& c = GetParam();
+  EXPECT_EQ(cleanToolText(c.text, 8), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, HostileText, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CleanToolText, HugeTextIsCutFromItsStart) {
+  const std::string huge = "1" + std::string(22 * 1024 * 1024, '2');
+  EXPECT_EQ(cleanToolText(huge, kTitleCharacters), "1" + std::string(63, '2') + kEllipsis);
+  EXPECT_EQ(cleanToolText(huge, kMenuRowCharacters), "1" + std::string(119, '2') + kEllipsis);
+}
+
+// One character made of far more code points than the first look covers: the look widens until
+// it is sure where characters end, rather than cutting a character or counting it twice.
+TEST(CleanToolText, CharactersLongerThanTheFirstLookAreCountedWhole) {
+  const std::string marks = repeat("\u0301", 5000);  // 10000 bytes of combining accents
+  EXPECT_EQ(cleanToolText("a" + marks + "b", 2), "a" + marks + "b");
+  EXPECT_EQ(cleanToolText("a" + marks + "bc", 2), "a" + marks + "b" + kEllipsis);
+  EXPECT_EQ(cleanToolText(repeat("a" + marks, 3), 2), repeat("a" + marks, 2) + kEllipsis);
+}
+
+// Bytes cut at the edge of the first look must not become replacement characters.
+TEST(CleanToolText, MultiByteCharactersAcrossTheFirstLookStayWhole) {
+  for (std::size_t lead = 4090; lead < 4100; ++lead) {
+    const std::string text = std::string(lead, ' ') + repeat("\u20AC", 200);
+    const std::string shown = cleanToolText(text, 5000);
+    EXPECT_EQ(shown, text) << lead;
+  }
+}
+
+TEST(CapText, KeepsOurOwnControlsAndCutsTheWhole) {
+  EXPECT_EQ(capText("Today\t$1.00", 8), "Today\t$1\u2026");
+  EXPECT_EQ(capText("Today\t$1", 9), "Today\t$1");
+}
+
+}  // namespace
+}  // namespace dv::presentation
