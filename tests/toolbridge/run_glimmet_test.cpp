@@ -40,6 +40,10 @@ TEST_F(RunGlimmetTest, TheToolSeesPathAndHomeReplacedAndEverythingElseUnchanged)
                              "PATH=/a/duplicate",    "HOMEPAGE=kept",
                              "XPATH=kept too"};
   auto seen = splitNulTerminated(runGlimmet(tools.env(), {"-0"}));
+  // The runner's own run marker comes on top of these (see the child-process tests).
+  EXPECT_EQ(
+      std::erase_if(seen, [](const std::string& v) { return v.starts_with("DURUDUZE_VAV_RUN="); }),
+      1u);
   std::vector<std::string> expected = {
       "LANG=C.UTF-8",
       "DV_PROBE=two words = and\na line",
