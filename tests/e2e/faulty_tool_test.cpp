@@ -73,9 +73,12 @@ TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
   EXPECT_TRUE(spinUntil([&] { return runGone(*first, app->pid()); }, std::chrono::seconds(10)))
       << "the hung run's processes outlived it";
 
-  // The same for every run started meanwhile (the menu's openings started some).
+  // The menu's openings during the hang asked for one follow-up run, no more, started when
+  // the hung run ended; it is stopped the same way.
+  ASSERT_TRUE(waitForRun(Query::status, [&](const ToolRun& run) { return run.pid != first->pid; }))
+      << "no follow-up run after the hang";
   const std::size_t started = tool.runs(Query::status).size();
-  EXPECT_GE(started, 2u);
+  EXPECT_EQ(started, 2u);
   ASSERT_TRUE(waitForRunsEnded(Query::status, started, kHungRunDeadline));
   for (const ToolRun& run : tool.runs(Query::status)) {
     EXPECT_FALSE(run.finished) << "pid " << run.pid << " was not stopped";
