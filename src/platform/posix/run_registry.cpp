@@ -195,12 +195,12 @@ void RunRegistry::reapedDetached(pid_t pid) {
   ours_.erase(pid);
 }
 
-bool RunRegistry::belongsLocked(const Child& child, Scope scope, std::uint64_t serial,
-                                pid_t runGroup) {
+bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
   if (ours_.contains(child.pid)) return false;
-  if (signalledGroups_.contains(child.group)) return true;
+  if (sweep.signalledGroups.contains(child.group)) return true;
+  const Scope scope = sweep.scope;
   if (scope == Scope::oneRun) {
-    if (child.group == runGroup) return true;
+    if (child.group == sweep.runGroup) return true;
   } else {
     for (const auto& [s, pid] : live_) {
       if (pid > 0 && child.group == pid) return true;
@@ -209,10 +209,10 @@ bool RunRegistry::belongsLocked(const Child& child, Scope scope, std::uint64_t s
   if (child.zombie) return false;  // a zombie's environment can no longer be read
   const std::optional<std::uint64_t> run = markedRun(child.pid);
   if (!run) return false;
-  return scope == Scope::everyRun || *run == serial || !live_.contains(*run);
+  return scope == Scope::everyRun || *run == sweep.serial || !live_.contains(*run);
 }
 
-int RunRegistry::sweepLocked(Scope scope, std::uint64_t serial, pid_t runGroup, int signal) {
+int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
   std::vector<pid_t> pids;
   const pid_t self = ::getpid();
   if (!childrenFromTaskLists(pids)) pids = allProcesses();
@@ -221,7 +221,7 @@ int RunRegistry::sweepLocked(Scope scope, std::uint64_t serial, pid_t runGroup, 
     const std::optional<ProcessStat> stat = readStat(pid);
     if (!stat || stat->parent != self) continue;
     const Child child{pid, stat->group, stat->state == 'Z' || stat->state == 'X'};
-    if (!belongsLocked(child, scope, serial, runGroup)) continue;
+    if (!belongsLocked(child, sweep)) continue;
     if (child.zombie) {
       int status = 0;
       ::waitpid(pid, &status, WNOHANG);
@@ -231,7 +231,7 @@ int RunRegistry::sweepLocked(Scope scope, std::uint64_t serial, pid_t runGroup, 
     ++alive;
     if (signal != 0) {
       signalProcessAndGroup(pid, child.group, signal);
-      if (child.group == pid) signalledGroups_.insert(pid);
+      if (child.group == pid) sweep.signalledGroups.insert(pid);
     }
   }
   return alive;
@@ -262,20 +262,19 @@ void RunRegistry::reapAbandonedLocked() {
 
 void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) {
   const auto until = Clock::now() + budget;
-  pid_t group = 0;
+  Sweep sweep{Scope::oneRun, serial, 0, {}};
   {
     std::lock_guard lock(mutex_);
     reapAbandonedLocked();
     const auto it = live_.find(serial);
-    if (it != live_.end()) group = it->second;
-    if (group <= 0) return;
-    // Members that are not our children (a background job's own child) get the group signal.
-    if (sweepLocked(Scope::oneRun, serial, group, SIGTERM) == 0) {
-      ::kill(-group, SIGKILL);
-      signalledGroups_.clear();
+    if (it != live_.end()) sweep.runGroup = it->second;
+    if (sweep.runGroup <= 0) return;
+    if (sweepLocked(sweep, SIGTERM) == 0) {
+      // Nothing adopted; members that are not our children still get the group's kill.
+      ::kill(-sweep.runGroup, SIGKILL);
       return;
     }
-    ::kill(-group, SIGTERM);
+    ::kill(-sweep.runGroup, SIGTERM);
   }
   const auto killAt = Clock::now() + budget / 2;
   bool killed = false;
@@ -285,13 +284,12 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     const auto now = Clock::now();
     if (!killed && now >= killAt) {
       killed = true;
-      ::kill(-group, SIGKILL);
+      ::kill(-sweep.runGroup, SIGKILL);
     }
     // Every pass signals again: a member's own children come to us as it dies.
-    const int alive = sweepLocked(Scope::oneRun, serial, group, killed ? SIGKILL : SIGTERM);
+    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     if (alive == 0 || now >= until) {
-      ::kill(-group, SIGKILL);  // members that were never our children
-      signalledGroups_.clear();
+      ::kill(-sweep.runGroup, SIGKILL);  // members that were never our children
       return;
     }
   }
@@ -315,11 +313,12 @@ void RunRegistry::terminateAll() {
     }
     return false;
   };
+  Sweep sweep{Scope::everyRun, 0, 0, {}};
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     signalRuns(SIGTERM);
-    sweepLocked(Scope::everyRun, 0, 0, SIGTERM);
+    sweepLocked(sweep, SIGTERM);
   }
   bool killed = false;
   for (;;) {
@@ -330,12 +329,10 @@ void RunRegistry::terminateAll() {
       killed = true;
       signalRuns(SIGKILL);
     }
-    const int alive = sweepLocked(Scope::everyRun, 0, 0, killed ? SIGKILL : SIGTERM);
+    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     if (alive == 0 && !runsRunning()) break;
     if (elapsed >= kQuitLimit) break;
   }
-  std::lock_guard lock(mutex_);
-  signalledGroups_.clear();
 }
 
 }  // namespace dv::platform::posix

@@ -70,11 +70,19 @@ class RunRegistry {
     bool zombie;
   };
   enum class Scope { oneRun, everyRun };
+  // One ending of leftovers: which runs, and the groups of adopted members signalled so far
+  // (their members belong too, zombies included, while the ending lasts).
+  struct Sweep {
+    Scope scope;
+    std::uint64_t serial;  // oneRun: the run, and its process group
+    pid_t runGroup;
+    std::set<pid_t> signalledGroups;
+  };
 
-  // Under the lock. Signals living members in scope, reaps ended ones; returns how many
-  // members are still alive.
-  int sweepLocked(Scope scope, std::uint64_t serial, pid_t runGroup, int signal);
-  bool belongsLocked(const Child& child, Scope scope, std::uint64_t serial, pid_t runGroup);
+  // Under the lock. Signals living members in scope (no signal: 0), reaps ended ones; returns
+  // how many members are still alive.
+  int sweepLocked(Sweep& sweep, int signal);
+  bool belongsLocked(const Child& child, const Sweep& sweep);
   void reapAbandonedLocked();
 
   std::mutex mutex_;
@@ -82,7 +90,6 @@ class RunRegistry {
   bool stopping_ = false;
   std::map<std::uint64_t, pid_t> live_;  // serial -> tool pid (0 until spawned)
   std::set<pid_t> ours_;                 // spawned here, waited for by their own code
-  std::set<pid_t> signalledGroups_;      // groups of adopted members we signalled
   std::map<pid_t, std::chrono::steady_clock::time_point> zombiesSeen_;
 };
 
