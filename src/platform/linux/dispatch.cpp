@@ -161,8 +161,7 @@ class DelayedHandle final : public Cancellable {
 class GLibDispatch final : public Dispatch {
  public:
   explicit GLibDispatch(std::size_t maxBackgroundThreads)
-      : main_(std::make_shared<MainQueue>()),
-        pool_(std::make_shared<Pool>(maxBackgroundThreads)) {}
+      : main_(std::make_shared<MainQueue>()), pool_(std::make_shared<Pool>(maxBackgroundThreads)) {}
 
   ~GLibDispatch() override {
     // Threads may be running work that never ends (a hung tool): they are not waited for.
