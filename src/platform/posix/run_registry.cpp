@@ -139,6 +139,17 @@ std::optional<std::uint64_t> markedRun(pid_t pid) {
   return std::nullopt;
 }
 
+// Whether any process but `except` is still in one of `groups`, whoever its parent: a member
+// whose parent is dying is not our child yet, but will be, and must be waited for.
+bool groupsHaveMembers(pid_t runGroup, const std::set<pid_t>& groups, pid_t except) {
+  for (const pid_t pid : allProcesses()) {
+    if (pid == except) continue;
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (stat && (stat->group == runGroup || groups.contains(stat->group))) return true;
+  }
+  return false;
+}
+
 void signalProcessAndGroup(pid_t pid, pid_t group, int signal) {
   ::kill(pid, signal);
   // Only a group it leads: its zombie would keep that id ours, any other id may not be.
@@ -269,11 +280,9 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     const auto it = live_.find(serial);
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
-    if (sweepLocked(sweep, SIGTERM) == 0) {
-      // Nothing adopted; members that are not our children still get the group's kill.
-      ::kill(-sweep.runGroup, SIGKILL);
-      return;
-    }
+    const int alive = sweepLocked(sweep, SIGTERM);
+    if (alive == 0 && !groupsHaveMembers(sweep.runGroup, sweep.signalledGroups, sweep.runGroup))
+      return;  // the common case: the run left nothing
     ::kill(-sweep.runGroup, SIGTERM);
   }
   const auto killAt = Clock::now() + budget / 2;
@@ -288,8 +297,10 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     }
     // Every pass signals again: a member's own children come to us as it dies.
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
-    if (alive == 0 || now >= until) {
-      ::kill(-sweep.runGroup, SIGKILL);  // members that were never our children
+    const bool done =
+        alive == 0 && !groupsHaveMembers(sweep.runGroup, sweep.signalledGroups, sweep.runGroup);
+    if (done || now >= until) {
+      ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
       return;
     }
   }
