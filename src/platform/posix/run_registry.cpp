@@ -141,13 +141,19 @@ std::optional<std::uint64_t> markedRun(pid_t pid) {
 
 // Whether any process but `except` is still in one of `groups`, whoever its parent: a member
 // whose parent is dying is not our child yet, but will be, and must be waited for.
-bool groupsHaveMembers(pid_t runGroup, const std::set<pid_t>& groups, pid_t except) {
+bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
+  if (groups.empty()) return false;
   for (const pid_t pid : allProcesses()) {
     if (pid == except) continue;
     const std::optional<ProcessStat> stat = readStat(pid);
-    if (stat && (stat->group == runGroup || groups.contains(stat->group))) return true;
+    if (stat && groups.contains(stat->group)) return true;
   }
   return false;
+}
+
+std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
+  groups.insert(group);
+  return groups;
 }
 
 void signalProcessAndGroup(pid_t pid, pid_t group, int signal) {
@@ -281,7 +287,8 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
     const int alive = sweepLocked(sweep, SIGTERM);
-    if (alive == 0 && !groupsHaveMembers(sweep.runGroup, sweep.signalledGroups, sweep.runGroup))
+    if (alive == 0 &&
+        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup))
       return;  // the common case: the run left nothing
     ::kill(-sweep.runGroup, SIGTERM);
   }
@@ -298,7 +305,8 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     // Every pass signals again: a member's own children come to us as it dies.
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     const bool done =
-        alive == 0 && !groupsHaveMembers(sweep.runGroup, sweep.signalledGroups, sweep.runGroup);
+        alive == 0 &&
+        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup);
     if (done || now >= until) {
       ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
       return;
@@ -340,8 +348,11 @@ void RunRegistry::terminateAll() {
       killed = true;
       signalRuns(SIGKILL);
     }
+    // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
+    // sweep after that finds every process that left the tool's group.
+    const bool running = runsRunning();
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
-    if (alive == 0 && !runsRunning()) break;
+    if (!running && alive == 0 && !groupsHaveMembers(sweep.signalledGroups, 0)) break;
     if (elapsed >= kQuitLimit) break;
   }
 }
