@@ -96,6 +96,29 @@ TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
   EXPECT_TRUE(app->running());
 }
 
+// Openings against a run that does not end pile nothing up: one run in flight, one follow-up
+// once it ends, and then the state shown is that of the follow-up.
+TEST_F(FaultyTool, HundredOpeningsDuringAHungRunMakeOneFollowUpRun) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  tool.hold(Query::status);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(waitForRun(Query::status)) << "the status query never started";
+
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(panel->open()) << "opening " << i << " got no answer";
+    panel->close();
+  }
+  EXPECT_EQ(tool.runs(Query::status).size(), 1u);
+
+  tool.release(Query::status);
+  ASSERT_TRUE(waitForRunsEnded(Query::status, 2));
+  EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_EQ(tool.runs(Query::status).size(), 2u);
+  expectAllRunsGone();
+}
+
 // Output that is no report: the stored report stays, whatever size the output has.
 class RejectedOutput : public FaultyTool, public ::testing::WithParamInterface<const char*> {};
 
