@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "main/app_settings.h"
 #include "main/detail_window.h"
+#include "main/run_gate.h"
 #include "platform/platform.h"
 #include "presentation/color_role.h"
 #include "presentation/display_mode.h"
@@ -62,11 +64,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   const std::optional<reports::UpdateInfo>& lastUpdate() const { return lastUpdate_; }
 
  private:
-  // Launch and refresh.
+  // Launch and refresh. refresh() and checkForUpdates() ask their gate; start…() runs.
   void refresh();
+  void startRefresh();
   void applyRefresh(std::optional<reports::Status> status);
   // Updates.
   void checkForUpdates();
+  void startUpdateCheck();
   void applyUpdate(reports::UpdateInfo update);
   // Title.
   void setTitle(const std::string& title, const platform::Color& color);
@@ -76,6 +80,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void rebuildMenu();
   // Reports.
   void openDetail(const std::string& title, std::vector<std::string> arguments);
+  void startReport(const std::string& title, std::vector<std::string> arguments);
+  void finishReport(const std::string& title, std::vector<std::string> arguments, std::string text);
   // Links and terminal commands.
   void openLink(const std::string& link);
   void runInTerminal(const std::string& subcommand);
@@ -111,6 +117,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   const platform::Color okColor_;
   const platform::Color warnColor_;
   const platform::Color errColor_;
+
+  // One run per command in flight (see RunGate); reports are keyed by their tool arguments.
+  RunGate statusRuns_;
+  RunGate updateRuns_;
+  std::map<std::vector<std::string>, RunGate> reportRuns_;
+  std::vector<std::string> latestReport_;  // the report the window was last asked to show
 };
 
 }  // namespace dv::app

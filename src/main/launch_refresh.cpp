@@ -58,10 +58,15 @@ void AppDelegate::applicationDidFinishLaunching() {
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, std::move(probe));
 }
 
-// Runs are neither serialised nor cancelled: each result is applied on the main queue in the
-// order the runs finish, so the run that finishes last wins. The background part works only on
-// copies and never touches the controller.
+// One status run at a time: a tick, an opening or "Refresh now" during a run asks for one
+// follow-up, so a hung tool holds one run and one request, never a pile of them, and what the
+// bar shows is never older than the last request. The background part works only on copies and
+// never touches the controller.
 void AppDelegate::refresh() {
+  if (statusRuns_.request()) startRefresh();
+}
+
+void AppDelegate::startRefresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
@@ -85,6 +90,7 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
   }
   updateTitle();
   if (accepted) rebuildMenu();
+  if (statusRuns_.finish()) startRefresh();
 }
 
 void AppDelegate::menuNeedsUpdate() {
@@ -99,7 +105,10 @@ void AppDelegate::refreshNow() {
   refresh();
 }
 
+// Nothing of ours outlives Quit: the runs in flight and what they started are ended first
+// (within about a second), then the application goes.
 void AppDelegate::quitApp() {
+  platform_.processes.terminateAll();
   platform_.application.terminate();
 }
 

@@ -5,24 +5,39 @@
 
 namespace dv::app {
 
-// Each request runs on its own; results are presented in the order the runs finish, so a quick
-// second report can be overwritten by a slow first one. That is accepted: the window then shows
-// a complete report under that report's own title.
+// The window shows the report asked for last. Each report command has one run in flight at a
+// time (asking again meanwhile runs it once more afterwards); a result is shown only when it is
+// of the report asked for last and no newer request for it is waiting, so a slow earlier report
+// never replaces a later one.
 void AppDelegate::openDetail(const std::string& title, std::vector<std::string> arguments) {
   std::string command;
   for (const std::string& a : arguments) command += (command.empty() ? "" : " ") + a;
   detail_.present("\u2026", "Running glimmet " + command + "\u2026");
 
+  latestReport_ = arguments;
+  if (reportRuns_[arguments].request()) startReport(title, std::move(arguments));
+}
+
+void AppDelegate::startReport(const std::string& title, std::vector<std::string> arguments) {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(
       platform::QueuePriority::userInitiated, [weak, bg, title, arguments = std::move(arguments)] {
         std::string text = toolbridge::stripANSI(
-            toolbridge::runGlimmet(bg.tools, arguments, true, toolbridge::kDefaultTimeout));
-        bg.dispatch.asyncMain([weak, title, text = std::move(text)] {
-          if (auto self = weak.lock()) self->detail_.present(title, text);
+            toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout));
+        bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
+          if (auto self = weak.lock())
+            self->finishReport(title, std::move(arguments), std::move(text));
         });
       });
+}
+
+void AppDelegate::finishReport(const std::string& title, std::vector<std::string> arguments,
+                               std::string text) {
+  RunGate& gate = reportRuns_[arguments];
+  const bool current = !gate.followUpPending() && arguments == latestReport_;
+  if (current) detail_.present(title, text);
+  if (gate.finish()) startReport(title, std::move(arguments));
 }
 
 void AppDelegate::showEarnings() {

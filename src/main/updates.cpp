@@ -14,7 +14,12 @@ constexpr int kDownload = 1000;
 constexpr int kCopyCommand = 1001;
 }  // namespace
 
+// One check at a time, as for the status (see refresh()).
 void AppDelegate::checkForUpdates() {
+  if (updateRuns_.request()) startUpdateCheck();
+}
+
+void AppDelegate::startUpdateCheck() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
@@ -24,10 +29,12 @@ void AppDelegate::checkForUpdates() {
         toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);
     toolbridge::releaseOutput(output);
-    // A check that yields no report changes nothing, not even the menu.
-    if (!update) return;
-    bg.dispatch.asyncMain([weak, update = std::move(*update)]() mutable {
-      if (auto self = weak.lock()) self->applyUpdate(std::move(update));
+    bg.dispatch.asyncMain([weak, update = std::move(update)]() mutable {
+      auto self = weak.lock();
+      if (!self) return;
+      // A check that yields no report changes nothing, not even the menu.
+      if (update) self->applyUpdate(std::move(*update));
+      if (self->updateRuns_.finish()) self->startUpdateCheck();
     });
   });
 }

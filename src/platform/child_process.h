@@ -8,10 +8,10 @@
 namespace dv::platform {
 
 struct CaptureRequest {
-  std::string executable;               // absolute path, run as is (no PATH search, no shell)
-  std::vector<std::string> arguments;   // argv[1..]
-  std::vector<std::string> environment; // complete environment, NAME=VALUE
-  bool mergeStderr = true;              // stderr into the same pipe, else to the null device
+  std::string executable;                // absolute path, run as is (no PATH search, no shell)
+  std::vector<std::string> arguments;    // argv[1..]
+  std::vector<std::string> environment;  // complete environment, NAME=VALUE
+  bool mergeStderr = true;               // stderr into the same pipe, else to the null device
   std::chrono::duration<double> timeout{20.0};
   std::size_t maxOutputBytes = 32u << 20;  // kept; the rest is drained and dropped
 };
@@ -35,6 +35,10 @@ class ChildProcesses {
   // Starts a detached child and returns without waiting for it. False when it cannot start.
   virtual bool launchDetached(const std::string& executable,
                               const std::vector<std::string>& arguments) const = 0;
+  // Quit: ends every run in flight and whatever the runs left behind (processes that left the
+  // run's process group included): a terminate request first, then a kill, returning within
+  // about a second. Runs asked for afterwards fail to launch. Any thread; called once.
+  virtual void terminateAll() const = 0;
 };
 
 }  // namespace dv::platform

@@ -24,8 +24,9 @@ class Dispatch {
   virtual ~Dispatch() = default;
   // Runs `work` on the main thread, after the caller returns, in submission order.
   virtual void asyncMain(std::function<void()> work) = 0;
-  // Runs `work` on a background thread. Work items never wait for each other: a long item does
-  // not delay the next one.
+  // Runs `work` on a background thread. Work items never wait for each other while fewer than
+  // the backend's fixed number of threads are busy: a long item does not delay the next one.
+  // Past that bound an item waits for the next free thread.
   virtual void asyncGlobal(QueuePriority priority, std::function<void()> work) = 0;
   // Runs `work` on a background thread `delay` from now, unless cancelled first.
   virtual std::shared_ptr<Cancellable> asyncAfter(QueuePriority priority, Seconds delay,

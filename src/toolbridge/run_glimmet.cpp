@@ -1,6 +1,8 @@
 #include <cstdint>
+#include <cstdio>
 
 #include "toolbridge/glimmet.h"
+#include "toolbridge/utf8.h"
 
 namespace dv::toolbridge {
 namespace {
@@ -22,71 +24,9 @@ std::vector<std::string> toolVariables(std::vector<std::string> inherited,
   return inherited;
 }
 
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if (!isContinuation(p[i])) return false;
-    }
-    p += length;
-  }
-  return true;
-}
-
-// Output cut at the size limit may end inside a character; only that cut is undone.
-void dropCutCharacter(std::string& text) {
-  std::size_t start = text.size();
-  std::size_t continuations = 0;
-  while (start > 0 && continuations < 3 &&
-         isContinuation(static_cast<unsigned char>(text[start - 1]))) {
-    --start;
-    ++continuations;
-  }
-  if (start == 0) return;
-  const auto lead = static_cast<unsigned char>(text[start - 1]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    length = 4;
-  if (length > continuations + 1) text.resize(start - 1);
-}
-
-}  // namespace
-
-std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
-                       bool mergeStderr, std::chrono::duration<double> timeout) {
+platform::CaptureResult capture(const ToolEnvironment& env,
+                                const std::vector<std::string>& arguments, bool mergeStderr,
+                                std::chrono::duration<double> timeout) {
   platform::CaptureRequest request;
   request.executable = glimmetPath(env);
   request.arguments = arguments;
@@ -95,11 +35,65 @@ std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string
   request.timeout = timeout;
 
   platform::CaptureResult result = env.children.runAndCapture(request);
-  if (!result.launched) return std::string(kLaunchFailurePrefix) + result.launchError;
+  if (result.launched && result.truncated) dropCutCharacter(result.output);
+  return result;
+}
+
+std::string launchFailure(const platform::CaptureResult& result) {
+  return std::string(kLaunchFailurePrefix) + result.launchError;
+}
+
+// "20", "0.5", "1.25": no trailing zeros, no exponent for any timeout that makes sense.
+std::string secondsText(double seconds) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.3f", seconds);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string reportCutNote(std::size_t limitBytes) {
+  constexpr std::size_t kKiB = 1024;
+  std::string size;
+  if (limitBytes >= kKiB * kKiB && limitBytes % (kKiB * kKiB) == 0)
+    size = std::to_string(limitBytes / (kKiB * kKiB)) + " MiB";
+  else if (limitBytes >= kKiB && limitBytes % kKiB == 0)
+    size = std::to_string(limitBytes / kKiB) + " KiB";
+  else
+    size = std::to_string(limitBytes) + " bytes";
+  return "\u2014 the report was cut at " + size;
+}
+
+std::string reportTimeoutNote(std::chrono::duration<double> timeout) {
+  return "\u2014 glimmet did not finish within " + secondsText(timeout.count()) + " s";
+}
+
+std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                       bool mergeStderr, std::chrono::duration<double> timeout) {
+  platform::CaptureResult result = capture(env, arguments, mergeStderr, timeout);
+  if (!result.launched) return launchFailure(result);
   // Decoded only now that it is complete: a character split across reads is whole again.
-  if (result.truncated) dropCutCharacter(result.output);
   if (!isValidUtf8(result.output)) return {};
   return std::move(result.output);
+}
+
+std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                             std::chrono::duration<double> timeout) {
+  const platform::CaptureRequest limits;
+  const platform::CaptureResult result = capture(env, arguments, true, timeout);
+  if (!result.launched) return launchFailure(result);
+  std::string text = decodeUtf8Lossy(result.output);
+  // A report that went on past its end says so on lines of its own.
+  auto addLine = [&text](const std::string& line) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += line;
+  };
+  if (result.truncated) addLine(reportCutNote(limits.maxOutputBytes));
+  if (result.timedOut) addLine(reportTimeoutNote(timeout));
+  return text;
 }
 
 }  // namespace dv::toolbridge

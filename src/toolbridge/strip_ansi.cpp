@@ -1,46 +1,82 @@
-#include <cstring>
-
 #include "toolbridge/glimmet.h"
 
 namespace dv::toolbridge {
 namespace {
 
-bool isDigitOrSemicolon(char c) {
-  return (c >= '0' && c <= '9') || c == ';';
+constexpr char kEscape = '\x1B';
+constexpr char kBell = '\x07';
+
+bool inRange(char c, unsigned char low, unsigned char high) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= low && u <= high;
 }
-bool isAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+
+// The sequences a terminal reads after ESC, and where each one ends. `at` is the ESC; returns
+// the index just past what the terminal would consume.
+std::size_t escapeEnd(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  if (end >= text.size()) return end;
+  const char kind = text[end];
+  if (kind == '[') {
+    // CSI: parameter bytes (digits, ';', ':', and the private '<' '=' '>' '?'), intermediate
+    // bytes, one final byte. Cut short by anything else, the part read so far is consumed.
+    ++end;
+    while (end < text.size() && inRange(text[end], 0x30, 0x3F)) ++end;
+    while (end < text.size() && inRange(text[end], 0x20, 0x2F)) ++end;
+    if (end < text.size() && inRange(text[end], 0x40, 0x7E)) ++end;
+    return end;
+  }
+  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+    // OSC and the other control strings: up to BEL or ST (ESC '\'). Another ESC ends the string
+    // and starts a sequence of its own; with no terminator the string runs to the end.
+    ++end;
+    while (end < text.size() && text[end] != kBell && text[end] != kEscape) ++end;
+    if (end < text.size() && text[end] == kBell) return end + 1;
+    if (end + 1 < text.size() && text[end] == kEscape && text[end + 1] == '\\') return end + 2;
+    return end;
+  }
+  // Two-character sequences (ESC 7, ESC =, ESC ( B for a character set): intermediates, then
+  // one final byte. ESC before anything else is dropped alone.
+  while (end < text.size() && inRange(text[end], 0x20, 0x2F)) ++end;
+  if (end < text.size() && inRange(text[end], 0x30, 0x7E)) ++end;
+  return end;
+}
+
+bool isPlain(char c) {
+  return !(inRange(c, 0x00, 0x1F) || c == '\x7F') || c == '\t' || c == '\n';
 }
 
 }  // namespace
 
-// Same result as replacing every match of "\x1B\[[0-9;]*[A-Za-z]" by nothing: a match can only
-// start at ESC, and a failed attempt leaves the ESC and everything after it to be scanned anew.
-// ASCII bytes never occur inside multibyte UTF-8 characters, so scanning bytes is safe.
+// One pass, left to right, as a terminal reads its input. Bytes of multibyte UTF-8 characters
+// are all >= 0x80 and so never taken for a control or a part of a sequence (inside control
+// strings they are consumed with the string).
 std::string stripANSI(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  std::size_t copied = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    const void* found = std::memchr(text.data() + at, '\x1B', text.size() - at);
-    if (found == nullptr) break;
-    const std::size_t escape =
-        static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    std::size_t end = escape + 1;
-    if (end < text.size() && text[end] == '[') {
-      ++end;
-      while (end < text.size() && isDigitOrSemicolon(text[end])) ++end;
-      if (end < text.size() && isAsciiLetter(text[end])) {
-        result.append(text, copied, escape - copied);
-        copied = end + 1;
-        at = copied;
-        continue;
-      }
+    const char c = text[at];
+    if (c == kEscape) {
+      at = escapeEnd(text, at);
+      continue;
     }
-    at = escape + 1;
+    if (c == '\r') {
+      // CR LF is a line end; so is a CR on its own (progress lines stay readable, one a line).
+      while (at < text.size() && text[at] == '\r') ++at;
+      if (at < text.size() && text[at] == '\n') ++at;
+      result += '\n';
+      continue;
+    }
+    if (!isPlain(c)) {
+      ++at;  // any other C0 control, and DEL: a terminal shows nothing for them
+      continue;
+    }
+    // Plain text: copied as one run up to the next control.
+    const std::size_t start = at;
+    while (at < text.size() && isPlain(text[at])) ++at;
+    result.append(text, start, at - start);
   }
-  result.append(text, copied, std::string_view::npos);
   return result;
 }
 

@@ -73,9 +73,12 @@ TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
   EXPECT_TRUE(spinUntil([&] { return runGone(*first, app->pid()); }, std::chrono::seconds(10)))
       << "the hung run's processes outlived it";
 
-  // The same for every run started meanwhile (the menu's openings started some).
+  // The menu's openings during the hang asked for one follow-up run, no more, started when
+  // the hung run ended; it is stopped the same way.
+  ASSERT_TRUE(waitForRun(Query::status, [&](const ToolRun& run) { return run.pid != first->pid; }))
+      << "no follow-up run after the hang";
   const std::size_t started = tool.runs(Query::status).size();
-  EXPECT_GE(started, 2u);
+  EXPECT_EQ(started, 2u);
   ASSERT_TRUE(waitForRunsEnded(Query::status, started, kHungRunDeadline));
   for (const ToolRun& run : tool.runs(Query::status)) {
     EXPECT_FALSE(run.finished) << "pid " << run.pid << " was not stopped";
@@ -91,6 +94,29 @@ TEST_F(FaultyTool, HangingToolIsStoppedWhileTheApplicationKeepsAnswering) {
   ASSERT_TRUE(panel->click({"Refresh now"}));
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
   EXPECT_TRUE(app->running());
+}
+
+// Openings against a run that does not end pile nothing up: one run in flight, one follow-up
+// once it ends, and then the state shown is that of the follow-up.
+TEST_F(FaultyTool, HundredOpeningsDuringAHungRunMakeOneFollowUpRun) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  tool.hold(Query::status);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(waitForRun(Query::status)) << "the status query never started";
+
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(panel->open()) << "opening " << i << " got no answer";
+    panel->close();
+  }
+  EXPECT_EQ(tool.runs(Query::status).size(), 1u);
+
+  tool.release(Query::status);
+  ASSERT_TRUE(waitForRunsEnded(Query::status, 2));
+  EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  EXPECT_EQ(tool.runs(Query::status).size(), 2u);
+  expectAllRunsGone();
 }
 
 // Output that is no report: the stored report stays, whatever size the output has.

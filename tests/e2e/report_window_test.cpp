@@ -47,8 +47,8 @@ TEST_F(ReportWindow, EachEntryShowsTheRunningNoticeThenTheToolsCleanedOutput) {
   std::optional<std::string> windowId;
   for (const Report& report : kReports) {
     SCOPED_TRACE(report.title);
-    // Colour codes around a word, a cursor code that is not a colour code, error output
-    // interleaved after the output, and the trailing blank line kept.
+    // Colour codes around a word, a cursor code with a private parameter (consumed as a terminal
+    // would), error output interleaved after the output, and the trailing blank line kept.
     tool.answer(Query::report, "\x1b[1;32m" + report.argument + "\x1b[0m: $1.23 today\n" +
                                    "\x1b[?25l  total $45.60\n\n");
     tool.complain(Query::report, "warning: cache is 3 hours old\n");
@@ -65,13 +65,24 @@ TEST_F(ReportWindow, EachEntryShowsTheRunningNoticeThenTheToolsCleanedOutput) {
     tool.release(Query::report);
     auto window = waitForReport("Zavorido — " + report.title);
     ASSERT_TRUE(window);
-    EXPECT_EQ(copyAllText(*window), report.argument + ": $1.23 today\n\x1b[?25l  total $45.60\n\n" +
+    EXPECT_EQ(copyAllText(*window), report.argument + ": $1.23 today\n  total $45.60\n\n" +
                                         "warning: cache is 3 hours old\n");
     // One window, reused for every report.
     if (!windowId) windowId = window->id;
     EXPECT_EQ(window->id, *windowId);
     EXPECT_EQ(window->id, notice->id);
   }
+}
+
+// Bytes that are not UTF-8 cost only themselves, and a window title set by the tool and carriage
+// returns do not reach the window.
+TEST_F(ReportWindow, ALatin1ReportShowsItsTextWithReplacementCharacters) {
+  tool.answer(Query::report,
+              "Caf\xE9 earnings\r\n\x1b]0;glimmet\x07"
+              "cr\xE8me: $1.23\r\n");
+  auto [window, text] = show({"Earnings detail…"}, "earnings");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(text, "Caf\uFFFD earnings\ncr\uFFFDme: $1.23\n");
 }
 
 TEST_F(ReportWindow, ClosedWindowComesBackForTheNextReport) {

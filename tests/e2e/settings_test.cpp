@@ -3,6 +3,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "documents.h"
@@ -129,16 +130,44 @@ TEST_F(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
   ASSERT_NO_FATAL_FAILURE(launch());
   ASSERT_TRUE(waitForRun(Query::status));
 
+  const pid_t application = app->pid();
   EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
   EXPECT_EQ(app->waitForExit(), 0);
-  // The run it left behind is not its business any more; it ends on its own.
+  // The run ended with the application: it never finished, and nothing of it is left.
   tool.release(Query::status);
   EXPECT_TRUE(spinUntil([&] {
     for (const ToolRun& run : tool.runs(Query::status)) {
-      if (!run.finished) return false;
+      if (!runGone(run, application)) return false;
     }
     return true;
   }));
+  for (const ToolRun& run : tool.runs(Query::status)) EXPECT_FALSE(run.finished);
+}
+
+// A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
+// the application has gone nobody else would end them, so whatever is gone, Quit ended.
+TEST_F(Quit, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.behave(Query::status, "hang-escaped");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  auto hung =
+      waitForRun(Query::status, [](const ToolRun& run) { return run.children.size() >= 2; });
+  ASSERT_TRUE(hung) << "the hanging run never started its processes";
+  const pid_t escaped = hung->children.front();
+  ASSERT_EQ(::kill(escaped, 0), 0);
+
+  const pid_t application = app->pid();
+  EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
+  EXPECT_EQ(app->waitForExit(), 0);
+  EXPECT_TRUE(spinUntil([&] { return processGone(escaped, application); }))
+      << "the process that left the run's group outlived Quit";
+  EXPECT_TRUE(spinUntil([&] {
+    for (const ToolRun& run : tool.runs(Query::status)) {
+      if (!runGone(run, application)) return false;
+    }
+    return true;
+  })) << "a process of a run outlived Quit";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ platform::CaptureResult FakeChildProcesses::runAndCapture(
     const platform::CaptureRequest& request) const {
   journal_.record("processes.runAndCapture " + describe(request.executable, request.arguments));
   requests_.push_back(request);
+  if (terminateAllCalls_ > 0) return launchFailure("The application is quitting.");
   if (!answers_.empty()) {
     platform::CaptureResult r = std::move(answers_.front());
     answers_.pop_front();
@@ -45,6 +46,11 @@ bool FakeChildProcesses::launchDetached(const std::string& executable,
   journal_.record("processes.launchDetached " + describe(executable, arguments));
   detached_.push_back({executable, arguments});
   return detachedSucceeds_;
+}
+
+void FakeChildProcesses::terminateAll() const {
+  journal_.record("processes.terminateAll");
+  ++terminateAllCalls_;
 }
 
 }  // namespace dv::fakes

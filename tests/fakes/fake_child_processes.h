@@ -28,6 +28,9 @@ class FakeChildProcesses : public platform::ChildProcesses {
   platform::CaptureResult runAndCapture(const platform::CaptureRequest& request) const override;
   bool launchDetached(const std::string& executable,
                       const std::vector<std::string>& arguments) const override;
+  // Recorded; runs asked for afterwards fail to launch, as the real service's do.
+  void terminateAll() const override;
+  int terminateAllCalls() const { return terminateAllCalls_; }
 
   void answerNext(platform::CaptureResult result) { answers_.push_back(std::move(result)); }
   // Shorthand: the next run prints `text` and exits.
@@ -46,6 +49,7 @@ class FakeChildProcesses : public platform::ChildProcesses {
   mutable std::deque<platform::CaptureResult> answers_;
   Responder responder_;
   bool detachedSucceeds_ = true;
+  mutable int terminateAllCalls_ = 0;
   mutable std::vector<platform::CaptureRequest> requests_;
   mutable std::vector<DetachedLaunch> detached_;
 };

@@ -152,6 +152,14 @@ TEST_F(ControllerTest, QuitTerminatesAtOnceEvenWithARunPending) {
   EXPECT_EQ(fake.dispatch.pendingBackground(), 3u);  // not waited for
 }
 
+TEST_F(ControllerTest, QuitEndsTheToolRunsBeforeTheApplication) {
+  launch();
+  fake.journal.clear();
+  ASSERT_TRUE(fake.statusBar.choose("Quit Duruduze Vav"));
+  EXPECT_EQ(fake.journal.entries(),
+            (std::vector<std::string>{"processes.terminateAll", "application.terminate"}));
+}
+
 TEST_F(ControllerTest, UnknownActionsDoNothing) {
   launchAndSettle();
   fake.journal.clear();

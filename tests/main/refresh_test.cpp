@@ -80,24 +80,28 @@ TEST_F(ControllerTest, ReportWithAnEarningsErrorIsStoredButShownOffline) {
   ASSERT_NE(fake.statusBar.findItem("note\tlive fetch unavailable"), nullptr);
 }
 
-TEST_F(ControllerTest, TwoRefreshesFinishingInReverseOrderLeaveTheLaterFinishingReport) {
+// A refresh asked for during a run waits for it, so the two can never finish in reverse
+// order: the report of the later request is the one left stored.
+TEST_F(ControllerTest, ARefreshDuringARunFollowsItAndItsReportIsTheOneLeft) {
   launch();
   fake.dispatch.runBackground(2);  // the probe, out of the way
   fake.dispatch.runBackground(1);  // the update check
   fake.dispatch.drainMain();
   delegate->refreshNow();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);  // the launch refresh, then this one
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);  // only the launch refresh
 
-  // The second refresh finishes first, the first one last.
-  fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("2.00", "20.00")));
-  fake.dispatch.runBackground(1);
   fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("1.00", "10.00")));
   fake.dispatch.runBackground(0);
   fake.dispatch.drainMain();
-
-  ASSERT_TRUE(delegate->lastStatus());
   EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "1.00");
-  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($1.00 today \u00B7 $10.00)");
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);  // the follow-up, started only now
+
+  fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("2.00", "20.00")));
+  fake.dispatch.runUntilIdle();
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "2.00");
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($2.00 today \u00B7 $20.00)");
+  EXPECT_EQ(fake.processes.requests().size(), 3u);  // two refreshes and the update check
 }
 
 TEST_F(ControllerTest, ResultArrivingAfterTheControllerIsGoneIsDropped) {

@@ -78,7 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"OneNewline", "\n", "\n"}, BodyCase{"OnlySpaces", "   ", "   "},
                       BodyCase{"ColourCodesInText", "\x1b[31mred\x1b[0m and \x1b[1mbold\x1b[m\n\n",
                                "red and bold\n\n"},
-                      BodyCase{"CursorCodeStays", "\x1b[?25lhidden", "\x1b[?25lhidden"}),
+                      BodyCase{"CursorCodeGoes", "\x1b[?25lhidden", "hidden"},
+                      BodyCase{"TitleAndCarriageReturns",
+                               "\x1b]0;t\x07"
+                               "a\r\nb\r\n",
+                               "a\nb\n"},
+                      BodyCase{"Latin1BytesBecomeReplacementCharacters", "caf\xE9\nd\xE9j\xE0\n",
+                               "caf\uFFFD\nd\uFFFDj\uFFFD\n"}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ToolThatCannotStartShowsTheFailureAsTheReport) {
@@ -111,20 +117,25 @@ TEST_F(ControllerTest, OneWindowServesEveryReportAndComesBackAfterClosing) {
                                          platform::FontWeight::regular}));
 }
 
-TEST_F(ControllerTest, ReportsFinishingInReverseOrderLeaveTheLastFinished) {
+// The window shows the report asked for last, whichever run finishes last.
+TEST_F(ControllerTest, ReportsFinishingInEitherOrderLeaveTheOneAskedForLast) {
   toolOutputs["daily"] = "daily chart";
   toolOutputs["weekly"] = "weekly chart";
   launchAndSettle();
-  delegate->showDaily();
-  delegate->showWeekly();
-  EXPECT_EQ(fake.reportWindows.text(), "Running glimmet weekly\u2026");
+  for (const bool olderFinishesFirst : {false, true}) {
+    SCOPED_TRACE(olderFinishesFirst);
+    delegate->showDaily();
+    delegate->showWeekly();
+    EXPECT_EQ(fake.reportWindows.text(), "Running glimmet weekly\u2026");
+    ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);
 
-  fake.dispatch.runBackground(1);  // weekly first
-  fake.dispatch.drainMain();
-  fake.dispatch.runBackground(0);  // daily last
-  fake.dispatch.drainMain();
-  EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 daily");
-  EXPECT_EQ(fake.reportWindows.text(), "daily chart");
+    fake.dispatch.runBackground(olderFinishesFirst ? 0 : 1);
+    fake.dispatch.drainMain();
+    fake.dispatch.runBackground(0);
+    fake.dispatch.drainMain();
+    EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 weekly");
+    EXPECT_EQ(fake.reportWindows.text(), "weekly chart");
+  }
 }
 
 TEST_F(ControllerTest, WindowWithoutATitleStillShowsTheText) {

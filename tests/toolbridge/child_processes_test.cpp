@@ -1,6 +1,7 @@
 // The POSIX child-process runner: what reaches the child, what comes back, launch failures.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,14 +48,26 @@ TEST_F(ChildProcessesTest, ArgumentsReachTheToolAsItsArgumentVectorWithoutAShell
   EXPECT_FALSE(result.truncated);
 }
 
-TEST_F(ChildProcessesTest, ChildGetsExactlyTheGivenEnvironment) {
+// The one addition marks the run, so that what the run leaves behind can be told apart from
+// every other process later; each run has a marker of its own.
+TEST_F(ChildProcessesTest, ChildGetsExactlyTheGivenEnvironmentAndItsRunMarker) {
   CaptureRequest request;
   request.executable = "/usr/bin/env";
   request.arguments = {"-0"};
   request.environment = {"A=1", "SPACED=two words", "EQUALS=x=y", "LINES=first\nsecond"};
-  const auto result = children->runAndCapture(request);
-  ASSERT_TRUE(result.launched) << result.launchError;
-  EXPECT_EQ(splitNulTerminated(result.output), request.environment);
+  std::vector<std::string> markers;
+  for (int run = 0; run < 2; ++run) {
+    const auto result = children->runAndCapture(request);
+    ASSERT_TRUE(result.launched) << result.launchError;
+    std::vector<std::string> seen = splitNulTerminated(result.output);
+    ASSERT_EQ(seen.size(), request.environment.size() + 1);
+    EXPECT_TRUE(seen.back().starts_with("DURUDUZE_VAV_RUN=" + std::to_string(::getpid()) + "-"))
+        << seen.back();
+    markers.push_back(seen.back());
+    seen.pop_back();
+    EXPECT_EQ(seen, request.environment);
+  }
+  EXPECT_NE(markers[0], markers[1]);
 }
 
 TEST_F(ChildProcessesTest, StandardInputIsTheNullDevice) {

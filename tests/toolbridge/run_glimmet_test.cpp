@@ -40,6 +40,10 @@ TEST_F(RunGlimmetTest, TheToolSeesPathAndHomeReplacedAndEverythingElseUnchanged)
                              "PATH=/a/duplicate",    "HOMEPAGE=kept",
                              "XPATH=kept too"};
   auto seen = splitNulTerminated(runGlimmet(tools.env(), {"-0"}));
+  // The runner's own run marker comes on top of these (see the child-process tests).
+  EXPECT_EQ(
+      std::erase_if(seen, [](const std::string& v) { return v.starts_with("DURUDUZE_VAV_RUN="); }),
+      1u);
   std::vector<std::string> expected = {
       "LANG=C.UTF-8",
       "DV_PROBE=two words = and\na line",
@@ -145,6 +149,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputCapTest,
                                            CapCase{"cutAfterALine", "xy", 32u << 20},
                                            CapCase{"cutInsideACharacter", "x", (32u << 20) - 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Text reports: lossy where the JSON runs are strict, and a last line for a run that did not
+// end on its own terms.
+TEST_F(RunGlimmetTest, AReportKeepsItsTextAroundBytesThatAreNotUtf8) {
+  tools.install("print_raw.sh", tools.homeTool());
+  const std::string latin1 = "Caf\xE9\nCr\xE8me: $1.23\nend\n";
+  EXPECT_EQ(runGlimmetReport(tools.env(), {latin1}), "Caf\uFFFD\nCr\uFFFDme: $1.23\nend\n");
+  EXPECT_EQ(runGlimmet(tools.env(), {latin1}), "");  // the strict runs stay strict
+}
+
+TEST_F(RunGlimmetTest, AReportThatTimedOutSaysSoAfterWhatItPrinted) {
+  tools.install("print_then_sleep.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmetReport(tools.env(), {"first line", "30"}, std::chrono::seconds(1)),
+            "first line\n\u2014 glimmet did not finish within 1 s");
+}
+
+TEST_F(RunGlimmetTest, AReportCutAtTheLimitSaysSoOnALineOfItsOwn) {
+  tools.install("repeat_output.sh", tools.homeTool());
+  const std::string result = runGlimmetReport(tools.env(), {"x", "\u00e9", "35000000", "end"});
+  // Kept: "x" and whole "é\n" lines; the character the limit cut in two is dropped, not
+  // replaced, so the kept text ends at a line end and the note follows it directly.
+  const std::string end = "\u00e9\n\u2014 the report was cut at 32 MiB";
+  ASSERT_GT(result.size(), end.size());
+  EXPECT_EQ(result.substr(result.size() - end.size()), end);
+  EXPECT_EQ(result.size(), (32u << 20) - 1 + end.size() - 3);
+}
+
+TEST_F(RunGlimmetTest, AReportThatEndedOnItsOwnHasNoNote) {
+  tools.install("exit_with_output.sh", tools.homeTool());
+  EXPECT_EQ(runGlimmetReport(tools.env(), {"earnings"}), "partial report\n");
+}
+
+TEST(ReportNotes, SayTheLimitAndTheTimeoutInTheirOwnUnits) {
+  EXPECT_EQ(reportCutNote(32u << 20), "\u2014 the report was cut at 32 MiB");
+  EXPECT_EQ(reportCutNote(64u << 10), "\u2014 the report was cut at 64 KiB");
+  EXPECT_EQ(reportCutNote(1000), "\u2014 the report was cut at 1000 bytes");
+  EXPECT_EQ(reportCutNote((1u << 20) + 512), "\u2014 the report was cut at 1049088 bytes");
+  EXPECT_EQ(reportTimeoutNote(std::chrono::seconds(20)),
+            "\u2014 glimmet did not finish within 20 s");
+  EXPECT_EQ(reportTimeoutNote(std::chrono::duration<double>(0.5)),
+            "\u2014 glimmet did not finish within 0.5 s");
+  EXPECT_EQ(reportTimeoutNote(std::chrono::duration<double>(2.25)),
+            "\u2014 glimmet did not finish within 2.25 s");
+}
 
 TEST_F(RunGlimmetTest, ThirtyTwoConcurrentRunsAreNotHeldUpByAHungOne) {
   tools.install("print_then_sleep.sh", tools.homeTool());

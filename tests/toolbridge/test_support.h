@@ -126,6 +126,7 @@ class RemappedChildProcesses final : public platform::ChildProcesses {
                       const std::vector<std::string>& arguments) const override {
     return real_.launchDetached(map_(executable), arguments);
   }
+  void terminateAll() const override { real_.terminateAll(); }
 
  private:
   const platform::ChildProcesses& real_;

@@ -1,7 +1,10 @@
 // The main queue is a FIFO drained by one GLib source on the default main context; timers are
 // GLib timeout sources there too. Background work runs on a pool of threads that grows whenever
-// every thread is busy, so a tool run that hangs never holds up the next one; idle threads end
-// after a while. Delayed background work waits on its own thread so that it can be called off.
+// every thread is busy, up to a fixed bound; idle threads end after a while. The controller
+// keeps at most one run per tool command in flight, so the commands (status, update check,
+// seven reports) and the python3 probe never need more threads than the bound: a tool run that
+// hangs never holds up another command's run. Past the bound, items wait for a free thread.
+// Delayed background work waits on its own thread so that it can be called off.
 
 #include <glib.h>
 
@@ -68,9 +71,12 @@ void scheduleDrain(const std::shared_ptr<MainQueue>& queue) {
 // --- background pool --------------------------------------------------------------------------
 
 struct Pool {
+  explicit Pool(std::size_t limit) : maxThreads(limit > 0 ? limit : 1) {}
+  const std::size_t maxThreads;
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Work> items;
+  std::size_t threads = 0;  // alive, busy or waiting
   std::size_t waiting = 0;  // threads blocked in `wake`, free to take an item
   bool stopping = false;
 };
@@ -89,13 +95,14 @@ void poolWorker(std::shared_ptr<Pool> pool) {
       lock.lock();
       continue;
     }
-    if (pool->stopping) return;
+    if (pool->stopping) break;
     ++pool->waiting;
     bool hasWork = pool->wake.wait_for(lock, kIdleThreadLifetime,
                                        [&] { return !pool->items.empty() || pool->stopping; });
     --pool->waiting;
-    if (!hasWork) return;  // idle long enough: the pool shrinks
+    if (!hasWork) break;  // idle long enough: the pool shrinks
   }
+  --pool->threads;
 }
 
 void submitToPool(const std::shared_ptr<Pool>& pool, Work work) {
@@ -105,11 +112,15 @@ void submitToPool(const std::shared_ptr<Pool>& pool, Work work) {
     pool->wake.notify_one();
     return;
   }
+  if (pool->threads >= pool->maxThreads) return;  // the next thread that frees up takes it
+  ++pool->threads;
   lock.unlock();
   try {
     std::thread(poolWorker, pool).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the item stays queued for the next thread that frees up.
+    lock.lock();
+    --pool->threads;
   }
 }
 
@@ -149,7 +160,8 @@ class DelayedHandle final : public Cancellable {
 
 class GLibDispatch final : public Dispatch {
  public:
-  GLibDispatch() : main_(std::make_shared<MainQueue>()), pool_(std::make_shared<Pool>()) {}
+  explicit GLibDispatch(std::size_t maxBackgroundThreads)
+      : main_(std::make_shared<MainQueue>()), pool_(std::make_shared<Pool>(maxBackgroundThreads)) {}
 
   ~GLibDispatch() override {
     // Threads may be running work that never ends (a hung tool): they are not waited for.
@@ -169,7 +181,7 @@ class GLibDispatch final : public Dispatch {
   }
 
   // Linux gives unprivileged threads no meaningful priorities, so every priority shares the
-  // one pool; what matters is that no item waits for another.
+  // one pool; what matters is that no item waits for another while the pool has room.
   void asyncGlobal(QueuePriority, Work work) override { submitToPool(pool_, std::move(work)); }
 
   std::shared_ptr<Cancellable> asyncAfter(QueuePriority, Seconds delay, Work work) override {
@@ -216,8 +228,8 @@ class GLibDispatch final : public Dispatch {
 
 }  // namespace
 
-std::unique_ptr<Dispatch> makeDispatch() {
-  return std::make_unique<GLibDispatch>();
+std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads) {
+  return std::make_unique<GLibDispatch>(maxBackgroundThreads);
 }
 
 }  // namespace dv::platform::gtk

@@ -5,6 +5,7 @@
 // Alerts, report windows and the pasteboard are GTK 3 (built apart from the rest, see
 // gtk_window_services.h) and need gtk_init to have succeeded first.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,11 @@ std::unique_ptr<ScriptRunner> makeScriptRunner();
 std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::string executable);
 // The key file at `path`, group [Preferences].
 std::unique_ptr<Preferences> makePreferences(std::string path);
-// Main queue and timers on the default GLib main context; background work on threads.
-std::unique_ptr<Dispatch> makeDispatch();
+// Main queue and timers on the default GLib main context; background work on at most
+// `maxBackgroundThreads` threads at once (items beyond wait for a free one). The default is
+// above the number of tool commands the controller runs, one run per command at a time.
+inline constexpr std::size_t kBackgroundThreads = 16;
+std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads = kBackgroundThreads);
 std::unique_ptr<Colors> makeColors();
 // Resources next to `executable` (see bundle.cpp); `version` goes into the info dictionary.
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version);

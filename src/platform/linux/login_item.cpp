@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,7 +43,19 @@ class AutostartLoginItem final : public LoginItem {
     return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
   }
 
-  std::optional<std::string> registerItem() override {
+  std::optional<std::string> registerItem() override { return logged(writeEntry()); }
+
+  std::optional<std::string> unregisterItem() override { return logged(removeEntry()); }
+
+ private:
+  // A failed write also goes to standard error, one line naming the file and the reason, for
+  // the user who looks there rather than at the alert.
+  static std::optional<std::string> logged(std::optional<std::string> error) {
+    if (error) std::fprintf(stderr, "%s: %s\n", kAppId, error->c_str());
+    return error;
+  }
+
+  std::optional<std::string> writeEntry() {
     if (auto error = makeDirectories(directory_)) return error;
     GKeyFile* file = g_key_file_new();
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE,
@@ -63,14 +76,13 @@ class AutostartLoginItem final : public LoginItem {
     return error;
   }
 
-  std::optional<std::string> unregisterItem() override {
+  std::optional<std::string> removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
       return "Cannot remove " + path_ + ": " + std::strerror(errno);
     }
     return std::nullopt;
   }
 
- private:
   const std::string directory_;
   const std::string path_;
   const std::string executable_;

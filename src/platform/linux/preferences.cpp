@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,10 @@ class KeyFilePreferences final : public Preferences {
     gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
     std::string directory = path_.substr(0, path_.find_last_of('/'));
     // The contract has no failure path: a preference that cannot be stored is simply not there
-    // at the next read.
-    if (!makeDirectories(directory).has_value())
-      writeFileAtomically(path_, std::string_view(data, length));
+    // at the next read. The user learns why from one line on standard error.
+    std::optional<std::string> error = makeDirectories(directory);
+    if (!error) error = writeFileAtomically(path_, std::string_view(data, length));
+    if (error) std::fprintf(stderr, "%s: %s\n", kAppId, error->c_str());
     g_free(data);
   }
 

@@ -8,6 +8,8 @@
 //   + grace      -> SIGKILL to the group (the tool ignored the request);
 //   exit + drain -> the tool is gone but something it started still holds the pipe: SIGKILL the
 //                   group, close the pipe and return what was read.
+// When the tool has exited, what it left behind (its group, processes that left the group, see
+// run_registry.h) is ended before the tool itself is reaped.
 // The child is reaped only after the loop. Until then its zombie keeps its pid, and with it the
 // process group id, from being reused, so every signal sent by the loop reaches the tool's group
 // and nobody else. The exit is detected with waitid(WNOWAIT), which leaves the zombie in place.
@@ -24,11 +26,14 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
 
 namespace dv::platform::posix {
@@ -38,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kTerminateGrace = std::chrono::seconds(2);
 constexpr auto kDrainAfterExit = std::chrono::seconds(1);
+constexpr auto kLeftoverBudget = std::chrono::milliseconds(1000);
 // Far beyond any real timeout, small enough that start + limit cannot overflow the clock.
 constexpr std::chrono::duration<double> kLongestTimeout = std::chrono::hours(24 * 365);
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -68,8 +74,11 @@ FileDescriptor openProcessDescriptor(pid_t pid) {
 class CaptureLoop {
  public:
   CaptureLoop(pid_t pid, FileDescriptor output, const CaptureRequest& request,
-              Clock::time_point start, bool useProcessDescriptor)
-      : pid_(pid),
+              Clock::time_point start, bool useProcessDescriptor, RunRegistry& runs,
+              std::uint64_t serial)
+      : runs_(runs),
+        serial_(serial),
+        pid_(pid),
         output_(std::move(output)),
         maxBytes_(request.maxOutputBytes),
         terminateAt_(deadlineAfter(start, request.timeout)) {
@@ -215,14 +224,26 @@ class CaptureLoop {
   }
 
   void reap() {
-    if (gone_) return;
-    gone_ = true;
+    if (gone_) {
+      runs_.forget(serial_);
+      return;
+    }
     if (!exited_) signalGroup(SIGKILL);  // only when the loop was left early
+    gone_ = true;
+    // Exited, not reaped: the zombie keeps the group id ours while the leftovers are ended.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    runs_.endLeftovers(serial_, kLeftoverBudget);
+    runs_.forget(serial_);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
 
+  RunRegistry& runs_;
+  const std::uint64_t serial_;
   const pid_t pid_;
   FileDescriptor output_;
   FileDescriptor processFd_;
@@ -243,7 +264,9 @@ class CaptureLoop {
 class PosixChildProcesses final : public ChildProcesses {
  public:
   explicit PosixChildProcesses(bool useProcessDescriptors)
-      : useProcessDescriptors_(useProcessDescriptors) {}
+      : useProcessDescriptors_(useProcessDescriptors) {
+    RunRegistry::becomeSubreaper();
+  }
 
   CaptureResult runAndCapture(const CaptureRequest& request) const override {
     CaptureResult result;
@@ -275,8 +298,15 @@ class PosixChildProcesses final : public ChildProcesses {
       return result;
     }
 
+    const std::optional<RunRegistry::Ticket> ticket = runs_->begin();
+    if (!ticket) {
+      result.launchError = "The application is quitting.";
+      return result;
+    }
+    std::vector<std::string> environment = request.environment;
+    environment.push_back(ticket->marker);
     CStringVector argv(request.executable, request.arguments);
-    CStringVector envp(request.environment);
+    CStringVector envp(environment);
     pid_t pid = -1;
     // glibc reports a failed exec (missing file, no permission, bad format) as the return value
     // and has already reaped the short-lived child by then.
@@ -284,11 +314,14 @@ class PosixChildProcesses final : public ChildProcesses {
                                     attributes.get(), argv.get(), envp.get());
     writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
     if (error != 0) {
+      runs_->abandon(ticket->serial);
       result.launchError = errorText(error);
       return result;
     }
+    runs_->spawned(ticket->serial, pid);
     result.launched = true;
-    CaptureLoop loop(pid, std::move(readEnd), request, start, useProcessDescriptors_);
+    CaptureLoop loop(pid, std::move(readEnd), request, start, useProcessDescriptors_, *runs_,
+                     ticket->serial);
     loop.run(result);
     return result;
   }
@@ -298,20 +331,25 @@ class PosixChildProcesses final : public ChildProcesses {
     // The reaper exists before the child does: a child that nobody waits for stays a zombie.
     std::promise<pid_t> spawned;
     try {
-      std::thread([started = spawned.get_future()]() mutable {
+      std::thread([started = spawned.get_future(), runs = runs_]() mutable {
         const pid_t pid = started.get();
         if (pid <= 0) return;
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        runs->reapedDetached(pid);
       }).detach();
     } catch (const std::system_error&) {
       return false;
     }
+    // Registered before its reaper can run, so no sweep ever takes it for an adopted process.
     const pid_t pid = spawnDetached(executable, arguments);
+    if (pid > 0) runs_->spawnedDetached(pid);
     spawned.set_value(pid);
     return pid > 0;
   }
+
+  void terminateAll() const override { runs_->terminateAll(); }
 
  private:
   // A session of its own (so no terminal signal of ours reaches it), stdio on the null device.
@@ -333,6 +371,8 @@ class PosixChildProcesses final : public ChildProcesses {
   }
 
   const bool useProcessDescriptors_;
+  // Shared with the detached reaper threads, which may outlive the service.
+  const std::shared_ptr<RunRegistry> runs_ = std::make_shared<RunRegistry>();
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -147,9 +148,9 @@ TEST_F(EndToEndTest, QuitEndsTheApplicationWhileAToolRunIsStillGoing) {
   ASSERT_TRUE(client.event(bus, *menu, quit->id, "clicked"));
   ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
   EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 0);
-  // The tool was not waited for: it is still running after the application has gone.
-  EXPECT_EQ(::kill(tool, 0), 0);
-  ::kill(tool, SIGKILL);
+  // The run was ended with the application: nothing of it is left.
+  EXPECT_TRUE(spinUntil([&] { return ::kill(tool, 0) != 0 && errno == ESRCH; }));
+  if (::kill(tool, 0) == 0) ::kill(tool, SIGKILL);  // a failed check leaves nothing behind
 }
 
 }  // namespace

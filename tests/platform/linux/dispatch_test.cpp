@@ -3,8 +3,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -97,6 +99,39 @@ TEST_F(DispatchTest, BackgroundWorkNeverWaitsForABusyItem) {
   changed.wait_for(lock, 2 * testing::kDeadline, [&] { return finished == kItems; });
   lock.unlock();
   EXPECT_EQ(offMain.load(), kItems);
+}
+
+// However much work is queued, no more threads run it at once than the bound; the rest waits
+// and runs as threads free up.
+TEST_F(DispatchTest, BackgroundThreadsHaveAFixedBound) {
+  constexpr std::size_t kBound = 3;
+  constexpr int kItems = 40;
+  auto bounded = makeDispatch(kBound);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int most = 0;
+  int finished = 0;
+  bool release = false;
+  for (int i = 0; i < kItems; ++i) {
+    bounded->asyncGlobal(QueuePriority::utility, [&] {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      changed.wait_for(lock, testing::kDeadline, [&] { return release; });
+      --running;
+      ++finished;
+      changed.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  // The first items hold every thread the pool may have.
+  EXPECT_TRUE(changed.wait_for(lock, testing::kDeadline,
+                               [&] { return running == static_cast<int>(kBound); }));
+  release = true;
+  changed.notify_all();
+  EXPECT_TRUE(changed.wait_for(lock, 2 * testing::kDeadline, [&] { return finished == kItems; }));
+  EXPECT_EQ(most, static_cast<int>(kBound));
 }
 
 TEST_F(DispatchTest, DelayedWorkRunsAfterItsDelayOnABackgroundThread) {

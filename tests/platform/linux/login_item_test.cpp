@@ -85,8 +85,11 @@ TEST_F(LoginItemTest, AHiddenOrUnreadableEntryIsNotEnabledAndRegisterRepairsIt) 
 TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   writeFile(home.path() + "/config", "a file where a directory should be");
   auto blocked = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
+  ::testing::internal::CaptureStderr();
   auto error = blocked->registerItem();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(error);
+  EXPECT_EQ(said, "duruduze-vav: " + *error + "\n");  // the same words on standard error
   EXPECT_NE(error->find("Not a directory"), std::string::npos) << *error;
   EXPECT_NE(error->find(home.path() + "/config"), std::string::npos) << *error;
   EXPECT_EQ(blocked->status(), LoginItemStatus::notRegistered);
@@ -96,9 +99,12 @@ TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   ASSERT_EQ(::mkdir((other.path() + "/autostart").c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(stuck.c_str(), 0700), 0);
   writeFile(stuck + "/inside", "x");
+  ::testing::internal::CaptureStderr();
   auto removal =
       makeLoginItem(other.path() + "/autostart", "/usr/bin/duruduze-vav")->unregisterItem();
+  const std::string removalSaid = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(removal);
+  EXPECT_EQ(removalSaid, "duruduze-vav: " + *removal + "\n");
   EXPECT_NE(removal->find("Is a directory"), std::string::npos) << *removal;
 }
 

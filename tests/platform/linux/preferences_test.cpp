@@ -90,11 +90,22 @@ TEST_F(PreferencesTest, ABrokenFileReadsAsEmptyStaysUntilAWriteAndNeverLosesTheN
   EXPECT_EQ(entries(directory), std::vector<std::string>{"preferences.ini"});
 }
 
-TEST_F(PreferencesTest, AnUnwritablePlaceIsQuiet) {
+// The caller hears nothing, but the user finds one line on standard error.
+TEST_F(PreferencesTest, AnUnwritablePlaceSaysSoOnStandardErrorOnly) {
   writeFile(home.path() + "/config", "a file where the directory should be");
   auto preferences = makePreferences(path);
+  ::testing::internal::CaptureStderr();
   preferences->setString("displayMode", "total");
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(preferences->stringForKey("displayMode"), std::nullopt);
+  EXPECT_EQ(said, "duruduze-vav: Cannot create " + directory + ": Not a directory\n");
+}
+
+TEST_F(PreferencesTest, AWriteThatSucceedsSaysNothing) {
+  auto preferences = makePreferences(path);
+  ::testing::internal::CaptureStderr();
+  preferences->setString("displayMode", "total");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+// Finding what a run left behind. Linux only in substance: /proc tells our children and their
+// process groups and environments, and the subreaper makes abandoned descendants our children.
+// Elsewhere the registry still signals live runs at Quit; it just never sees adopted processes.
+//
+// Why signalling an adopted child by pid is safe: it is our child and nobody else here waits
+// for it (its pid is not one we spawned), so its pid cannot be reused until we reap it, and we
+// reap only under the same lock that every signal is sent under.
+
+#include "platform/posix/run_registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace dv::platform::posix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kSweepPause = std::chrono::milliseconds(20);
+constexpr auto kQuitGrace = std::chrono::milliseconds(400);
+constexpr auto kQuitLimit = std::chrono::milliseconds(950);
+
+// The whole of a small /proc file; empty when it cannot be read.
+std::string readSmallFile(const std::string& path, std::size_t limit) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() >= limit) break;
+  }
+  ::close(fd);
+  return text;
+}
+
+bool isNumber(const char* name) {
+  if (*name == 0) return false;
+  for (const char* c = name; *c != 0; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+// Every pid listed as a child of one of our threads. False where the kernel lacks the lists.
+bool childrenFromTaskLists(std::vector<pid_t>& pids) {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (!isNumber(entry->d_name)) continue;
+    const std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
+    if (::access(path.c_str(), R_OK) != 0) continue;
+    any = true;
+    const std::string list = readSmallFile(path, 1u << 20);
+    const char* p = list.c_str();
+    while (*p != 0) {
+      char* end = nullptr;
+      const long pid = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
+      p = end;
+    }
+  }
+  ::closedir(tasks);
+  return any;
+}
+
+// Every process in /proc: the slow way, where the task lists are missing.
+std::vector<pid_t> allProcesses() {
+  std::vector<pid_t> pids;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return pids;
+  while (const dirent* entry = ::readdir(proc)) {
+    if (isNumber(entry->d_name)) pids.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+  }
+  ::closedir(proc);
+  return pids;
+}
+
+struct ProcessStat {
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+};
+
+std::optional<ProcessStat> readStat(pid_t pid) {
+  const std::string text = readSmallFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  // "pid (comm) S ppid pgrp ..."; comm may hold spaces and parentheses, so parse from the last.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+  ProcessStat stat;
+  stat.state = text[close + 2];
+  const char* p = text.c_str() + close + 3;
+  char* end = nullptr;
+  stat.parent = static_cast<pid_t>(std::strtol(p, &end, 10));
+  if (end == p) return std::nullopt;
+  p = end;
+  stat.group = static_cast<pid_t>(std::strtol(p, &end, 10));
+  if (end == p) return std::nullopt;
+  return stat;
+}
+
+// The value of the run marker in `pid`'s environment, when it has ours.
+std::optional<std::uint64_t> markedRun(pid_t pid) {
+  const std::string environment =
+      readSmallFile("/proc/" + std::to_string(pid) + "/environ", 4u << 20);
+  const std::string prefix =
+      std::string(RunRegistry::kMarkerName) + "=" + std::to_string(::getpid()) + "-";
+  std::size_t at = 0;
+  while (at < environment.size()) {
+    std::size_t end = environment.find('\0', at);
+    if (end == std::string::npos) end = environment.size();
+    const std::string_view entry(environment.data() + at, end - at);
+    if (entry.starts_with(prefix)) {
+      const std::string serial(entry.substr(prefix.size()));
+      char* stop = nullptr;
+      const unsigned long long value = std::strtoull(serial.c_str(), &stop, 10);
+      if (stop != serial.c_str() && *stop == 0) return value;
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Whether any process but `except` is still in one of `groups`, whoever its parent: a member
+// whose parent is dying is not our child yet, but will be, and must be waited for.
+bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
+  if (groups.empty()) return false;
+  for (const pid_t pid : allProcesses()) {
+    if (pid == except) continue;
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (stat && groups.contains(stat->group)) return true;
+  }
+  return false;
+}
+
+std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
+  groups.insert(group);
+  return groups;
+}
+
+void signalProcessAndGroup(pid_t pid, pid_t group, int signal) {
+  ::kill(pid, signal);
+  // Only a group it leads: its zombie would keep that id ours, any other id may not be.
+  if (group == pid) ::kill(-pid, signal);
+}
+
+}  // namespace
+
+bool RunRegistry::becomeSubreaper() {
+#ifdef PR_SET_CHILD_SUBREAPER
+  return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+#else
+  return false;
+#endif
+}
+
+std::optional<RunRegistry::Ticket> RunRegistry::begin() {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return std::nullopt;
+  const std::uint64_t serial = nextSerial_++;
+  live_[serial] = 0;
+  return Ticket{serial, std::string(kMarkerName) + "=" + std::to_string(::getpid()) + "-" +
+                            std::to_string(serial)};
+}
+
+void RunRegistry::spawned(std::uint64_t serial, pid_t pid) {
+  std::lock_guard lock(mutex_);
+  live_[serial] = pid;
+  ours_.insert(pid);
+  // Quit came between begin() and the spawn: the new run goes the way of the others.
+  if (stopping_) ::kill(-pid, SIGKILL);
+}
+
+void RunRegistry::abandon(std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  live_.erase(serial);
+}
+
+void RunRegistry::forget(std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  const auto it = live_.find(serial);
+  if (it == live_.end()) return;
+  ours_.erase(it->second);
+  live_.erase(it);
+}
+
+void RunRegistry::spawnedDetached(pid_t pid) {
+  std::lock_guard lock(mutex_);
+  ours_.insert(pid);
+}
+
+void RunRegistry::reapedDetached(pid_t pid) {
+  std::lock_guard lock(mutex_);
+  ours_.erase(pid);
+}
+
+bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
+  if (ours_.contains(child.pid)) return false;
+  if (sweep.signalledGroups.contains(child.group)) return true;
+  const Scope scope = sweep.scope;
+  if (scope == Scope::oneRun) {
+    if (child.group == sweep.runGroup) return true;
+  } else {
+    for (const auto& [s, pid] : live_) {
+      if (pid > 0 && child.group == pid) return true;
+    }
+  }
+  if (child.zombie) return false;  // a zombie's environment can no longer be read
+  const std::optional<std::uint64_t> run = markedRun(child.pid);
+  if (!run) return false;
+  return scope == Scope::everyRun || *run == sweep.serial || !live_.contains(*run);
+}
+
+int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
+  std::vector<pid_t> pids;
+  const pid_t self = ::getpid();
+  if (!childrenFromTaskLists(pids)) pids = allProcesses();
+  int alive = 0;
+  for (const pid_t pid : pids) {
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (!stat || stat->parent != self) continue;
+    const Child child{pid, stat->group, stat->state == 'Z' || stat->state == 'X'};
+    if (!belongsLocked(child, sweep)) continue;
+    if (child.zombie) {
+      int status = 0;
+      ::waitpid(pid, &status, WNOHANG);
+      zombiesSeen_.erase(pid);
+      continue;
+    }
+    ++alive;
+    if (signal != 0) {
+      signalProcessAndGroup(pid, child.group, signal);
+      if (child.group == pid) sweep.signalledGroups.insert(pid);
+    }
+  }
+  return alive;
+}
+
+void RunRegistry::reapAbandonedLocked() {
+  std::vector<pid_t> pids;
+  const pid_t self = ::getpid();
+  if (!childrenFromTaskLists(pids)) pids = allProcesses();
+  const auto now = Clock::now();
+  std::map<pid_t, Clock::time_point> stillZombies;
+  for (const pid_t pid : pids) {
+    if (ours_.contains(pid)) continue;
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (!stat || stat->parent != self || stat->state != 'Z') continue;
+    const auto seen = zombiesSeen_.find(pid);
+    if (seen == zombiesSeen_.end()) {
+      stillZombies[pid] = now;
+    } else if (now - seen->second >= kAbandonedZombieAge) {
+      int status = 0;
+      ::waitpid(pid, &status, WNOHANG);
+    } else {
+      stillZombies[pid] = seen->second;
+    }
+  }
+  zombiesSeen_ = std::move(stillZombies);
+}
+
+void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) {
+  const auto until = Clock::now() + budget;
+  Sweep sweep{Scope::oneRun, serial, 0, {}};
+  {
+    std::lock_guard lock(mutex_);
+    reapAbandonedLocked();
+    const auto it = live_.find(serial);
+    if (it != live_.end()) sweep.runGroup = it->second;
+    if (sweep.runGroup <= 0) return;
+    const int alive = sweepLocked(sweep, SIGTERM);
+    if (alive == 0 &&
+        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup))
+      return;  // the common case: the run left nothing
+    ::kill(-sweep.runGroup, SIGTERM);
+  }
+  const auto killAt = Clock::now() + budget / 2;
+  bool killed = false;
+  for (;;) {
+    std::this_thread::sleep_for(kSweepPause);
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (!killed && now >= killAt) {
+      killed = true;
+      ::kill(-sweep.runGroup, SIGKILL);
+    }
+    // Every pass signals again: a member's own children come to us as it dies.
+    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
+    const bool done =
+        alive == 0 &&
+        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup);
+    if (done || now >= until) {
+      ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
+      return;
+    }
+  }
+}
+
+void RunRegistry::terminateAll() {
+  const auto start = Clock::now();
+  auto signalRuns = [this](int signal) {
+    for (const auto& [serial, pid] : live_) {
+      if (pid > 0 && ::kill(-pid, signal) != 0) ::kill(pid, signal);
+    }
+  };
+  // Whether a live run's tool is still running (exited ones wait unreaped for their thread).
+  auto runsRunning = [this] {
+    for (const auto& [serial, pid] : live_) {
+      if (pid <= 0) continue;
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == 0)
+        return true;
+    }
+    return false;
+  };
+  Sweep sweep{Scope::everyRun, 0, 0, {}};
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    signalRuns(SIGTERM);
+    sweepLocked(sweep, SIGTERM);
+  }
+  bool killed = false;
+  for (;;) {
+    std::this_thread::sleep_for(kSweepPause);
+    std::lock_guard lock(mutex_);
+    const auto elapsed = Clock::now() - start;
+    if (!killed && elapsed >= kQuitGrace) {
+      killed = true;
+      signalRuns(SIGKILL);
+    }
+    // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
+    // sweep after that finds every process that left the tool's group.
+    const bool running = runsRunning();
+    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
+    if (!running && alive == 0 && !groupsHaveMembers(sweep.signalledGroups, 0)) break;
+    if (elapsed >= kQuitLimit) break;
+  }
+}
+
+}  // namespace dv::platform::posix

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace dv::platform::posix {
+
+// The live tool runs of one child-process service, and what they leave behind.
+//
+// Where the system allows it (Linux), the process is made a child subreaper: a process that a
+// run's tool started and then abandoned (a `setsid` daemon, a background job whose parent
+// exited) becomes our child instead of init's. Such an adopted process belongs to a run when
+// it is in the run's process group or carries the run's marker in its environment (every run
+// gets `kMarkerName=<our pid>-<serial>`, and children inherit the environment). Members of
+// finished runs are ended (SIGTERM, then SIGKILL) and reaped.
+//
+// The reaping contract, for every other part of this program that starts processes:
+// - Only pids this service did not spawn are ever waited for here, and only with a pid of
+//   their own (never waitpid(-1)): runs and detached launches register their pids.
+// - An adopted process of no run (a browser that a GIO launch left behind, the terminal a
+//   g_spawn double fork orphaned) is never signalled. When it has ended, it is reaped once it
+//   has stayed a zombie for kAbandonedZombieAge: code that spawns children of its own (GLib
+//   child watches, a helper's waitpid thread) must reap them sooner than that.
+//
+// Thread-safe. Signals are sent and pids reaped under one lock, so a pid is never signalled
+// after it was reaped here.
+class RunRegistry {
+ public:
+  static constexpr const char* kMarkerName = "DURUDUZE_VAV_RUN";
+  static constexpr std::chrono::seconds kAbandonedZombieAge{5};
+
+  // Turns the subreaper on (where the system has one). Idempotent; false where unavailable.
+  static bool becomeSubreaper();
+
+  // A new run: its serial and the environment entry that marks it. Nothing after stop().
+  struct Ticket {
+    std::uint64_t serial;
+    std::string marker;  // NAME=VALUE
+  };
+  std::optional<Ticket> begin();
+  // The run's tool was spawned as `pid`, leader of its own process group.
+  void spawned(std::uint64_t serial, pid_t pid);
+  // The spawn failed: the run is forgotten.
+  void abandon(std::uint64_t serial);
+  // The run's tool has exited and is not reaped yet (its zombie keeps the group id ours):
+  // ends and reaps what the run left behind, waiting at most `budget`. The caller reaps the
+  // tool afterwards, and must call forget(serial) right before.
+  void endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget);
+  void forget(std::uint64_t serial);
+
+  // Pids spawned outside runs (detached launches), reaped by their own waiter.
+  void spawnedDetached(pid_t pid);
+  void reapedDetached(pid_t pid);
+
+  // Quit: no new run starts; every live run's group and every adopted member of any run get
+  // SIGTERM, then SIGKILL after a short grace. Returns within about one second.
+  void terminateAll();
+
+ private:
+  struct Child {
+    pid_t pid;
+    pid_t group;
+    bool zombie;
+  };
+  enum class Scope { oneRun, everyRun };
+  // One ending of leftovers: which runs, and the groups of adopted members signalled so far
+  // (their members belong too, zombies included, while the ending lasts).
+  struct Sweep {
+    Scope scope;
+    std::uint64_t serial;  // oneRun: the run, and its process group
+    pid_t runGroup;
+    std::set<pid_t> signalledGroups;
+  };
+
+  // Under the lock. Signals living members in scope (no signal: 0), reaps ended ones; returns
+  // how many members are still alive.
+  int sweepLocked(Sweep& sweep, int signal);
+  bool belongsLocked(const Child& child, const Sweep& sweep);
+  void reapAbandonedLocked();
+
+  std::mutex mutex_;
+  std::uint64_t nextSerial_ = 1;
+  bool stopping_ = false;
+  std::map<std::uint64_t, pid_t> live_;  // serial -> tool pid (0 until spawned)
+  std::set<pid_t> ours_;                 // spawned here, waited for by their own code
+  std::map<pid_t, std::chrono::steady_clock::time_point> zombiesSeen_;
+};
+
+}  // namespace dv::platform::posix
