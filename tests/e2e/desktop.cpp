@@ -52,11 +52,15 @@ Desktop::Desktop() {
   fixture_ = root() + "/fixture";
   terminal_ = terminalPath();
 
-  // The installed layout: <prefix>/bin/duruduze-vav and <prefix>/share/duruduze-vav/icons.
+  // The installed layout: <prefix>/bin/duruduze-vav, <prefix>/share/duruduze-vav/icons and the
+  // window helper under <prefix>/libexec.
   // A copy, not a link: the application finds its resources from its own resolved path.
   makeDirectories(prefix + "/bin");
   makeDirectories(resources_);
   copyExecutable(DV_APP_EXECUTABLE, executable_);
+  // Its window helper where an installed one lives: <prefix>/libexec/duruduze-vav/.
+  makeDirectories(prefix + "/libexec/duruduze-vav");
+  copyExecutable(DV_APP_WINDOW_HELPER, prefix + "/libexec/duruduze-vav/duruduze-vav-windows");
   fs::copy(std::string(DV_APP_RESOURCES) + "/icons", resources_ + "/icons",
            fs::copy_options::recursive);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a person sees and does on the X display: the application's visible windows and their
-// titles (found with xdotool through _NET_WM_PID), keys pressed in a window, and the CLIPBOARD
-// selection read as another client.
+// titles (found with xdotool through _NET_WM_PID, the application's or its window helper's), keys
+// pressed in a window, and the CLIPBOARD selection read as another client.
 
 #include <sys/types.h>
 
@@ -17,7 +17,9 @@ struct XWindow {
   std::string title;
 };
 
-// The mapped windows of process `pid`.
+// The live child processes of `pid` (its window helper among them).
+std::vector<pid_t> childrenOf(pid_t pid);
+// The mapped windows of process `pid` and of its children (where its window helper shows them).
 std::vector<XWindow> visibleWindows(pid_t pid);
 // Waits until `pid` shows a window titled `title`.
 std::optional<XWindow> waitForWindow(pid_t pid, const std::string& title);

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "platform/linux/linux_services.h"
-#include "platform/linux/present_window.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -30,17 +29,9 @@ class GtkApplicationObject final : public Application {
     ::_exit(0);
   }
 
-  void activateIgnoringOtherApps() override {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* node = windows; node != nullptr; node = node->next) {
-      GtkWindow* window = GTK_WINDOW(node->data);
-      if (gtk_widget_get_visible(GTK_WIDGET(window)) &&
-          gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL) {
-        presentWindow(window);
-      }
-    }
-    g_list_free(windows);
-  }
+  // The windows are the window helper's, which brings a report window in front itself when it
+  // shows it.
+  void activateIgnoringOtherApps() override {}
 };
 
 }  // namespace

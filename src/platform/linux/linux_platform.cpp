@@ -8,6 +8,8 @@
 
 #include "build_info.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/window_helper.h"
+#include "platform/linux/window_proxies.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gtk {
@@ -38,10 +40,11 @@ class Services final : public LinuxPlatform {
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication()),
         statusBar_(makeStatusBar(iconDirectory())),
-        alerts_(makeAlerts()),
-        reportWindows_(makeReportWindows()),
+        windowHelper_(std::make_shared<WindowHelper>(findWindowHelper(ownExecutable()))),
+        alerts_(makeAlertsProxy(windowHelper_)),
+        reportWindows_(makeReportWindowsProxy(windowHelper_)),
         workspace_(makeWorkspace()),
-        pasteboard_(makePasteboard()),
+        pasteboard_(makePasteboardProxy(windowHelper_)),
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
@@ -70,6 +73,7 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Bundle> bundle_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<StatusBar> statusBar_;
+  std::shared_ptr<WindowHelper> windowHelper_;  // started by the first alert, window or copy
   std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<ReportWindows> reportWindows_;
   std::unique_ptr<Workspace> workspace_;

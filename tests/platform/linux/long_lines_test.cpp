@@ -1,4 +1,4 @@
-#include "platform/linux/long_lines.h"
+#include "platform/linux/windows/long_lines.h"
 
 #include <gtest/gtest.h>
 

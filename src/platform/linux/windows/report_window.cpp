@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/linux_services.h"
-#include "platform/linux/present_window.h"
-#include "platform/linux/long_lines.h"
 #include "platform/linux/valid_utf8.h"
+#include "platform/linux/windows/long_lines.h"
+#include "platform/linux/windows/present_window.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -61,6 +61,7 @@ class TextReportWindow final : public ReportWindow {
     gtk_window_set_decorated(window_, layout.titled);
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(
@@ -110,7 +111,7 @@ class TextReportWindow final : public ReportWindow {
 
   void setText(const std::string& text) override {
     if (text_ == nullptr) return;
-    std::string shown = breakLongLines(validUtf8(text));
+    std::string shown = breakLongLines(validUtf8(cutLongText(text)));
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(text_), shown.c_str(),
                              static_cast<gint>(shown.size()));
   }
@@ -154,6 +155,18 @@ class TextReportWindow final : public ReportWindow {
     gtk_window_get_size(self->window_, &p.width, &p.height);
     self->placement_ = p;
     gtk_widget_hide(GTK_WIDGET(self->window_));
+    return TRUE;
+  }
+
+  // Escape and Ctrl+W close the window as its close button does (and so only when it has one).
+  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<TextReportWindow*>(data);
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool escape = event->keyval == GDK_KEY_Escape && modifiers == 0;
+    const bool ctrlW =
+        (event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && modifiers == GDK_CONTROL_MASK;
+    if (!escape && !ctrlW) return FALSE;
+    if (gtk_window_get_deletable(self->window_)) gtk_window_close(self->window_);
     return TRUE;
   }
 

@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -26,6 +26,11 @@ class ClipboardPasteboard final : public Pasteboard {
 };
 
 }  // namespace
+
+bool ownsClipboard() {
+  // GTK serves the selection from a window of its own: an owner this process knows is us.
+  return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr;
+}
 
 std::unique_ptr<Pasteboard> makePasteboard() {
   return std::make_unique<ClipboardPasteboard>();
