@@ -58,6 +58,7 @@ WindowHelper::~WindowHelper() {
 }
 
 void WindowHelper::withConnection(Use use) {
+  if (connection_ != nullptr && g_dbus_connection_is_closed(connection_)) dropConnection();
   if (connection_ != nullptr) {
     use(connection_, generation_);
     return;
@@ -66,8 +67,8 @@ void WindowHelper::withConnection(Use use) {
   if (connecting_ == nullptr) start();
 }
 
-void WindowHelper::ifConnected(const Use& use) {
-  if (connection_ != nullptr) use(connection_, generation_);
+void WindowHelper::ifRunning(Use use) {
+  if (connection_ != nullptr || connecting_ != nullptr) withConnection(std::move(use));
 }
 
 void WindowHelper::start() {
@@ -126,7 +127,11 @@ void WindowHelper::start() {
 }
 
 void WindowHelper::fail(const std::string& why) {
-  std::fprintf(stderr, "duruduze-vav: cannot start the window helper: %s\n", why.c_str());
+  // Once for a run of failures with the same reason: every window call tries again.
+  if (why != lastFailure_) {
+    std::fprintf(stderr, "duruduze-vav: cannot start the window helper: %s\n", why.c_str());
+    lastFailure_ = why;
+  }
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);  // reaped by its child watch
     killed_ = pid_;
@@ -151,9 +156,9 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   self->timeout_ = 0;
   g_clear_object(&self->connecting_);
   if (connection == nullptr) {
-    const bool timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    self->fail(timedOut ? "it did not answer within " + std::to_string(kStartSeconds) + " s"
-                        : std::string(error->message));
+    self->fail(self->timedOut_ ? "it did not answer within " + std::to_string(kStartSeconds) + " s"
+                               : std::string(error->message));
+    self->timedOut_ = false;
     g_error_free(error);
     return;
   }
@@ -163,6 +168,12 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
 gboolean WindowHelper::onTimeout(gpointer data) {
   auto* self = static_cast<WindowHelper*>(data);
   self->timeout_ = 0;
+  self->timedOut_ = true;
+  // Its end of the socket closes with it, which ends the handshake whatever state it is in.
+  if (self->pid_ > 0) {
+    ::kill(self->pid_, SIGKILL);
+    self->killed_ = self->pid_;
+  }
   if (self->connecting_ != nullptr) g_cancellable_cancel(self->connecting_);
   return G_SOURCE_REMOVE;
 }
@@ -175,6 +186,7 @@ void WindowHelper::connected(GDBusConnection* connection) {
     return;
   }
   connection_ = connection;
+  lastFailure_.clear();
   closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
   ++generation_;
   flush(connection);
@@ -192,11 +204,14 @@ void WindowHelper::flush(GDBusConnection* connection) {
 void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {
   // The helper went (idle, crashed or killed) or dropped us. The next use starts another.
   auto* self = static_cast<WindowHelper*>(data);
-  if (connection != self->connection_) return;
-  g_signal_handler_disconnect(connection, self->closedHandler_);
-  self->closedHandler_ = 0;
-  self->connection_ = nullptr;
-  g_object_unref(connection);
+  if (connection == self->connection_) self->dropConnection();
+}
+
+void WindowHelper::dropConnection() {
+  g_signal_handler_disconnect(connection_, closedHandler_);
+  closedHandler_ = 0;
+  g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
+  g_clear_object(&connection_);
 }
 
 void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
@@ -206,7 +221,11 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
     std::fprintf(stderr, "duruduze-vav: the window helper ended by signal %d\n", WTERMSIG(status));
   }
-  if (self != nullptr && self->pid_ == pid) self->pid_ = -1;
+  if (self != nullptr && self->pid_ == pid) {
+    self->pid_ = -1;
+    // Its connection may not have reported the close yet: calls must not go to it meanwhile.
+    if (self->connection_ != nullptr) self->dropConnection();
+  }
 }
 
 }  // namespace dv::platform::gtk

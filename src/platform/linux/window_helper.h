@@ -36,8 +36,8 @@ class WindowHelper {
   // connected (started now unless one is starting) or has failed to. Uses run in the order
   // given, so the calls they make reach the helper in that order.
   void withConnection(Use use);
-  // Calls `use` at once when a helper is connected; does nothing otherwise.
-  void ifConnected(const Use& use);
+  // As withConnection while a helper is connected or starting; does nothing otherwise.
+  void ifRunning(Use use);
 
   // The helper's process id while it runs (connected or starting); -1 otherwise.
   pid_t pid() const { return pid_; }
@@ -47,6 +47,7 @@ class WindowHelper {
   void fail(const std::string& why);
   void connected(GDBusConnection* connection);
   void flush(GDBusConnection* connection);
+  void dropConnection();
   static void onConnected(GObject*, GAsyncResult* result, gpointer token);
   static gboolean onTimeout(gpointer self);
   static void onClosed(GDBusConnection*, gboolean, GError*, gpointer self);
@@ -57,6 +58,8 @@ class WindowHelper {
   std::shared_ptr<WindowHelper*> alive_;
   pid_t pid_ = -1;
   pid_t killed_ = -1;  // the helper this side gave up on: its end needs no second message
+  bool timedOut_ = false;
+  std::string lastFailure_;  // said on stderr; cleared by a helper that connects
   GDBusConnection* connection_ = nullptr;
   gulong closedHandler_ = 0;
   GCancellable* connecting_ = nullptr;

@@ -61,6 +61,7 @@ class AlertsProxy final : public Alerts {
     helper_->withConnection([=](GDBusConnection* connection, unsigned) {
       if (connection == nullptr) {
         wait->answer = escape;
+        g_main_loop_quit(wait->loop);
         return;
       }
       GVariantBuilder list;
@@ -125,8 +126,8 @@ class ReportWindowProxy final : public ReportWindow {
       : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id)) {}
 
   ~ReportWindowProxy() override {
-    helper_->ifConnected([window = window_](GDBusConnection* connection, unsigned generation) {
-      if (generation == window->builtIn) {
+    helper_->ifRunning([window = window_](GDBusConnection* connection, unsigned generation) {
+      if (connection != nullptr && generation == window->builtIn) {
         send(connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
       }
     });
@@ -218,7 +219,7 @@ class PasteboardProxy final : public Pasteboard {
 
   // Only a running helper can hold our text; none is started to give up nothing.
   void clearContents() override {
-    helper_->ifConnected(
+    helper_->ifRunning(
         [](GDBusConnection* connection, unsigned) { send(connection, "ClearClipboard", nullptr); });
   }
 

@@ -28,8 +28,10 @@ class ClipboardPasteboard final : public Pasteboard {
 }  // namespace
 
 bool ownsClipboard() {
-  // GTK serves the selection from a window of its own: an owner this process knows is us.
-  return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr;
+  // GTK serves the selection from a window of its own. GDK also knows other clients' windows
+  // that asked it for a selection (as foreign windows), and one of those may own it now.
+  GdkWindow* owner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+  return owner != nullptr && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN;
 }
 
 std::unique_ptr<Pasteboard> makePasteboard() {
