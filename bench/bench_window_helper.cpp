@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_proxies.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace {
 
@@ -160,7 +162,35 @@ int main(int argc, char** argv) {
   window = waitFor(display, MapNotify);
   const double hugeShown = ms(Clock::now() - start);
 
+  // The same window built and shown in this process, as the application did before the helper.
+  report.reset();
+  windows.reset();
+  helper.reset();
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
+  std::vector<double> inProcessFirst, inProcessReused;
+  auto local = dv::platform::gtk::makeReportWindows();
+  for (int i = 0; i < kRuns; ++i) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    const auto begin = Clock::now();
+    auto own = local->makeReportWindow(ReportWindowLayout{});
+    present(*own, text);
+    Window shown = waitFor(display, MapNotify);
+    if (shown == 0) return 1;
+    inProcessFirst.push_back(ms(Clock::now() - begin));
+    close(display, shown);
+    if (waitFor(display, UnmapNotify) == 0) return 1;
+    const auto again = Clock::now();
+    present(*own, text);
+    if (waitFor(display, MapNotify) == 0) return 1;
+    inProcessReused.push_back(ms(Clock::now() - again));
+  }
+
   std::printf("window helper: click to window mapped, median of %d\n", kRuns);
+  std::printf("  in this process, as before: first %.1f ms, reused %.1f ms\n",
+              median(inProcessFirst), median(inProcessReused));
   std::printf("  first (helper started)   %7.1f ms\n", median(first));
   std::printf("  reused (window hidden)   %7.1f ms\n", median(reused));
   std::printf("  helper RSS, window shown %7.1f MiB\n", static_cast<double>(rss) / 1024);
