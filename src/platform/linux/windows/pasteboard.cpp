@@ -1,6 +1,7 @@
 // The general pasteboard is the CLIPBOARD selection. An X11 or Wayland selection lives only as
 // long as its owner, so the text is handed to the clipboard manager at once (where one runs);
-// nothing is left to do when the application quits.
+// where none runs, the window helper stays to serve it (see main.cpp) until another
+// application owns the clipboard.
 
 #include <gtk/gtk.h>
 
