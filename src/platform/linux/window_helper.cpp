@@ -95,7 +95,8 @@ void WindowHelper::start() {
     fail(errorText(error));
     return;
   }
-  CStringVector argv(*executable_, {"--fd=" + std::to_string(kHelperFd)});
+  const std::vector<std::string> arguments{"--fd=" + std::to_string(kHelperFd)};
+  CStringVector argv(*executable_, arguments);  // points into `arguments`
   pid_t pid = -1;
   if (const int error = ::posix_spawn(&pid, executable_->c_str(), actions.get(), attributes.get(),
                                       argv.get(), environ)) {
