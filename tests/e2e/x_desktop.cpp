@@ -120,6 +120,24 @@ bool closeWindow(const XWindow& window) {
   return sent != 0;
 }
 
+bool moveWindow(const XWindow& window, int x, int y) {
+  return xdotool({"windowmove", "--sync", window.id, std::to_string(x), std::to_string(y)})
+      .has_value();
+}
+
+std::optional<std::pair<int, int>> windowPosition(const XWindow& window) {
+  auto shell = xdotool({"getwindowgeometry", "--shell", window.id});
+  if (!shell) return std::nullopt;
+  std::optional<int> x, y;
+  std::istringstream lines(*shell);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("X=")) x = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) y = std::stoi(line.substr(2));
+  }
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
 bool pressKeys(const XWindow& window, const std::vector<std::string>& keys) {
   // No window manager runs: the input focus is given directly, and the keys then reach the
   // focused window through the XTEST extension, as typed keys do.

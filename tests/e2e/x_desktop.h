@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dv::e2e {
@@ -29,6 +30,10 @@ bool waitForNoWindow(pid_t pid, const std::string& title);
 // Asks `window` to close, as a window manager does when its close button is clicked
 // (WM_DELETE_WINDOW).
 bool closeWindow(const XWindow& window);
+
+// Moves `window` to `x`, `y` on the screen, as a person dragging it would; its position after.
+bool moveWindow(const XWindow& window, int x, int y);
+std::optional<std::pair<int, int>> windowPosition(const XWindow& window);
 
 // Gives `window` the input focus and types `keys` (xdotool key names, e.g. "ctrl+a", "Tab",
 // "Return") into it, one after the other.

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -174,7 +175,26 @@ class ReportWindowProxy final : public ReportWindow {
     const std::uint32_t id;
     std::string title;
     unsigned builtIn = 0;  // the helper generation that has the window; 0: none
+    std::optional<std::array<int, 4>> placement;  // where the user last left it
   };
+
+  // Remembers where the user leaves the window, for a helper started later.
+  static void watchHidden(GDBusConnection* connection, const std::shared_ptr<Window>& window) {
+    g_dbus_connection_signal_subscribe(
+        connection, nullptr, kWindowHelperInterface, "ReportWindowHidden", kWindowHelperPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer data) {
+          auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
+          if (!window || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uiiii)"))) return;
+          guint32 id = 0;
+          std::array<int, 4> p{};
+          g_variant_get(parameters, "(uiiii)", &id, &p[0], &p[1], &p[2], &p[3]);
+          if (id == window->id) window->placement = p;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
   using Message = std::pair<GVariant*, GUnixFDList*>;
 
   // Sends `method` with the parameters `message` makes, once a helper runs; nothing when none
@@ -184,8 +204,25 @@ class ReportWindowProxy final : public ReportWindow {
                                 GDBusConnection* connection, unsigned generation) {
       if (connection == nullptr) return;
       if (generation != window->builtIn) {
-        send(connection, "CreateReportWindow",
-             g_variant_new("(u@a{sv})", window->id, layoutToVariant(window->layout)));
+        GVariant* layout = layoutToVariant(window->layout);
+        if (window->placement) {
+          // Where the user left the window in an earlier helper: the layout plus that place.
+          GVariantBuilder builder;
+          g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+          GVariantIter entries;
+          g_variant_iter_init(&entries, layout);
+          while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+            g_variant_builder_add_value(&builder, entry);
+            g_variant_unref(entry);
+          }
+          const auto& [x, y, width, height] = *window->placement;
+          g_variant_builder_add(&builder, "{sv}", "placement",
+                                g_variant_new("(iiii)", x, y, width, height));
+          g_variant_unref(g_variant_ref_sink(layout));
+          layout = g_variant_builder_end(&builder);
+        }
+        watchHidden(connection, window);
+        send(connection, "CreateReportWindow", g_variant_new("(u@a{sv})", window->id, layout));
         if (!window->title.empty()) {
           send(connection, "SetReportTitle",
                g_variant_new("(us)", window->id, window->title.c_str()));

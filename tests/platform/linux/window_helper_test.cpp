@@ -185,7 +185,7 @@ TEST_F(WindowHelperTest, HugeReportShowsItsFirstMebibyteAndSaysSo) {
   EXPECT_GT(body.size(), (std::size_t{1} << 20) - 200);
 }
 
-TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReport) {
+TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReportWhereTheLastWasLeft) {
   idleAfter(1);
   auto window = present(*report, "Zavorido — monthly", "month\n");
   ASSERT_TRUE(window);
@@ -194,6 +194,9 @@ TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReport) {
   EXPECT_EQ(helper->pid(), first);
   ASSERT_TRUE(e2e::waitForWindow(first, "Zavorido — monthly"));
 
+  // Moved by the user, then closed: the next helper shows it there again.
+  ASSERT_TRUE(e2e::moveWindow(*window, 123, 77));
+  spinUntil([&] { return e2e::windowPosition(*window) == std::pair{123, 77}; });
   ASSERT_TRUE(e2e::closeWindow(*window));
   EXPECT_TRUE(spinUntil([&] { return processGone(first); })) << "the idle helper stayed";
   EXPECT_EQ(helper->pid(), -1);
@@ -206,6 +209,7 @@ TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReport) {
   ASSERT_TRUE(again);
   EXPECT_NE(helper->pid(), first);
   EXPECT_EQ(e2e::copyAllText(*again), "month again\n");
+  EXPECT_EQ(e2e::windowPosition(*again), (std::pair{123, 77}));
 }
 
 TEST_F(WindowHelperTest, HelperLeavesAtOnceWhenItsConnectionCloses) {

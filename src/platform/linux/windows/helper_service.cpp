@@ -72,7 +72,6 @@ HelperService::HelperService(GDBusConnection* connection)
     : connection_(connection),
       lastCall_(g_get_monotonic_time()),
       alerts_(makeAlerts()),
-      reportWindows_(makeReportWindows()),
       pasteboard_(makePasteboard()) {}
 
 HelperService::~HelperService() {
@@ -119,7 +118,18 @@ void HelperService::call(const gchar* method, GVariant* parameters,
     guint32 id = 0;
     GVariant* layout = nullptr;
     g_variant_get(parameters, "(u@a{sv})", &id, &layout);
-    windows_[id] = reportWindows_->makeReportWindow(layoutFromVariant(layout));
+    std::optional<WindowPlacement> placement;
+    WindowPlacement p;
+    if (g_variant_lookup(layout, "placement", "(iiii)", &p.x, &p.y, &p.width, &p.height)) {
+      placement = p;
+    }
+    GDBusConnection* connection = connection_;
+    windows_[id] = makePlacedReportWindow(
+        layoutFromVariant(layout), placement, [connection, id](const WindowPlacement& left) {
+          g_dbus_connection_emit_signal(
+              connection, nullptr, kWindowHelperPath, kWindowHelperInterface, "ReportWindowHidden",
+              g_variant_new("(uiiii)", id, left.x, left.y, left.width, left.height), nullptr);
+        });
     g_variant_unref(layout);
   } else if (name == "DestroyReportWindow") {
     guint32 id = 0;

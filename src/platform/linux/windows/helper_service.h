@@ -40,7 +40,6 @@ class HelperService {
   guint registration_ = 0;
   std::int64_t lastCall_ = 0;
   std::unique_ptr<Alerts> alerts_;
-  std::unique_ptr<ReportWindows> reportWindows_;
   std::unique_ptr<Pasteboard> pasteboard_;
   std::map<std::uint32_t, std::unique_ptr<ReportWindow>> windows_;
 };

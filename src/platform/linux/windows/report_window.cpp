@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,9 @@ std::string styleSheet(const ReportWindowLayout& layout) {
 
 class TextReportWindow final : public ReportWindow {
  public:
-  explicit TextReportWindow(const ReportWindowLayout& layout) : hidesOnClose_(layout.hidesOnClose) {
+  TextReportWindow(const ReportWindowLayout& layout, std::optional<WindowPlacement> placement,
+                   std::function<void(const WindowPlacement&)> onHidden)
+      : hidesOnClose_(layout.hidesOnClose), placement_(placement), onHidden_(std::move(onHidden)) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
     gtk_window_set_default_size(window_, pixels(layout.width), pixels(layout.height));
@@ -141,19 +144,16 @@ class TextReportWindow final : public ReportWindow {
   }
 
  private:
-  struct Placement {
-    int x, y, width, height;
-  };
-
   // Closing hides the window; where the user put it and how large is remembered so that the
   // next report shows it there again.
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<TextReportWindow*>(data);
     if (!self->hidesOnClose_) return FALSE;
-    Placement p{};
+    WindowPlacement p{};
     gtk_window_get_position(self->window_, &p.x, &p.y);
     gtk_window_get_size(self->window_, &p.width, &p.height);
     self->placement_ = p;
+    if (self->onHidden_) self->onHidden_(p);
     gtk_widget_hide(GTK_WIDGET(self->window_));
     return TRUE;
   }
@@ -180,17 +180,24 @@ class TextReportWindow final : public ReportWindow {
   const bool hidesOnClose_;
   GtkWindow* window_ = nullptr;
   GtkTextView* text_ = nullptr;
-  std::optional<Placement> placement_;
+  std::optional<WindowPlacement> placement_;
+  const std::function<void(const WindowPlacement&)> onHidden_;
 };
 
 class TextReportWindows final : public ReportWindows {
  public:
   std::unique_ptr<ReportWindow> makeReportWindow(const ReportWindowLayout& layout) override {
-    return std::make_unique<TextReportWindow>(layout);
+    return std::make_unique<TextReportWindow>(layout, std::nullopt, nullptr);
   }
 };
 
 }  // namespace
+
+std::unique_ptr<ReportWindow> makePlacedReportWindow(
+    const ReportWindowLayout& layout, std::optional<WindowPlacement> placement,
+    std::function<void(const WindowPlacement&)> onHidden) {
+  return std::make_unique<TextReportWindow>(layout, placement, std::move(onHidden));
+}
 
 std::unique_ptr<ReportWindows> makeReportWindows() {
   return std::make_unique<TextReportWindows>();
