@@ -53,11 +53,14 @@ Desktop::Desktop() {
   terminal_ = terminalPath();
 
   // The installed layout: <prefix>/bin/duruduze-vav, <prefix>/share/duruduze-vav/icons (menu
-  // dots) and <prefix>/share/icons (the icon theme).
+  // dots), <prefix>/share/icons (the icon theme) and the window helper under <prefix>/libexec.
   // A copy, not a link: the application finds its resources from its own resolved path.
   makeDirectories(prefix + "/bin");
   makeDirectories(resources_);
   copyExecutable(DV_APP_EXECUTABLE, executable_);
+  // Its window helper where an installed one lives: <prefix>/libexec/duruduze-vav/.
+  makeDirectories(prefix + "/libexec/duruduze-vav");
+  copyExecutable(DV_APP_WINDOW_HELPER, prefix + "/libexec/duruduze-vav/duruduze-vav-windows");
   fs::copy(std::string(DV_APP_RESOURCES) + "/icons", resources_ + "/icons",
            fs::copy_options::recursive);
   fs::copy(std::string(DV_APP_RESOURCES) + "/../icons", prefix + "/share/icons",

@@ -4,6 +4,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "test_support.h"
@@ -42,15 +44,34 @@ std::string withoutNewline(std::string text) {
 
 }  // namespace
 
+std::vector<pid_t> childrenOf(pid_t pid) {
+  // The kernel lists children by the thread that started them.
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream list(task.path() / "children");
+    pid_t child = 0;
+    while (list >> child) children.push_back(child);
+  }
+  return children;
+}
+
 std::vector<XWindow> visibleWindows(pid_t pid) {
+  // The application's windows are its window helper's, a child process; the application itself
+  // is searched too, so that a window it showed itself would count as well.
   std::vector<XWindow> windows;
-  auto ids = xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
-  if (!ids) return windows;
-  std::istringstream lines(*ids);
-  std::string id;
-  while (lines >> id) {
-    if (auto name = xdotool({"getwindowname", id})) {
-      windows.push_back({id, withoutNewline(*name)});
+  std::vector<pid_t> owners = childrenOf(pid);
+  owners.insert(owners.begin(), pid);
+  for (pid_t owner : owners) {
+    auto ids = xdotool({"search", "--onlyvisible", "--pid", std::to_string(owner)});
+    if (!ids) continue;
+    std::istringstream lines(*ids);
+    std::string id;
+    while (lines >> id) {
+      if (auto name = xdotool({"getwindowname", id})) {
+        windows.push_back({id, withoutNewline(*name)});
+      }
     }
   }
   return windows;
@@ -97,6 +118,24 @@ bool closeWindow(const XWindow& window) {
   Status sent = XSendEvent(display, target, False, NoEventMask, &event);
   XFlush(display);
   return sent != 0;
+}
+
+bool moveWindow(const XWindow& window, int x, int y) {
+  return xdotool({"windowmove", "--sync", window.id, std::to_string(x), std::to_string(y)})
+      .has_value();
+}
+
+std::optional<std::pair<int, int>> windowPosition(const XWindow& window) {
+  auto shell = xdotool({"getwindowgeometry", "--shell", window.id});
+  if (!shell) return std::nullopt;
+  std::optional<int> x, y;
+  std::istringstream lines(*shell);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("X=")) x = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) y = std::stoi(line.substr(2));
+  }
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
 }
 
 bool pressKeys(const XWindow& window, const std::vector<std::string>& keys) {

@@ -34,8 +34,8 @@ class MainLoopApplication final : public Application {
     ::_exit(0);
   }
 
-  // Nothing to bring forward here: this process has no windows. Every window raises itself
-  // when it is shown, with the timestamp of the user's click.
+  // The windows are the window helper's, which brings a report window in front itself when it
+  // shows it.
   void activateIgnoringOtherApps() override {}
 
  private:

@@ -1,9 +1,11 @@
-// The package layout: the executable in <prefix>/bin and its resources in
-// <prefix>/share/duruduze-vav, as installed; the build tree mirrors that with the executable at
-// build/duruduze-vav and the resources at build/share/duruduze-vav. Both are looked up from the
+// The package layout: the executable in <prefix>/bin, its resources in
+// <prefix>/share/duruduze-vav and its window helper in <prefix>/libexec/duruduze-vav, as
+// installed; the build tree mirrors that with the executable at build/duruduze-vav, the helper
+// beside it and the resources at build/share/duruduze-vav. All are looked up from the
 // executable's own location, once, at start.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -37,6 +39,12 @@ std::optional<std::string> findResources(const std::string& executable) {
   return std::nullopt;
 }
 
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
 class PackageBundle final : public Bundle {
  public:
   PackageBundle(std::optional<std::string> resources, std::string version)
@@ -52,6 +60,19 @@ class PackageBundle final : public Bundle {
 };
 
 }  // namespace
+
+std::optional<std::string> findWindowHelper(const std::string& executable) {
+  auto exe = canonical(executable);
+  if (!exe) return std::nullopt;
+  std::string dir = exe->substr(0, exe->find_last_of('/'));
+  const std::string libexec = DV_LIBEXEC_DIR;
+  const std::string installed = (libexec.starts_with("/") ? libexec : dir + "/../" + libexec) +
+                                "/duruduze-vav/" + kWindowHelperName;
+  for (const std::string& candidate : {dir + "/" + kWindowHelperName, installed}) {
+    if (isExecutableFile(candidate)) return canonical(candidate);
+  }
+  return std::nullopt;
+}
 
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version) {
   return std::make_unique<PackageBundle>(findResources(executable), std::move(version));

@@ -10,6 +10,8 @@
 #include "build_info.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/window_helper.h"
+#include "platform/linux/window_proxies.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gtk {
@@ -41,7 +43,7 @@ void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 
 class Services final : public LinuxPlatform {
  public:
-  Services(GObjectPtr<GDBusConnection> bus, WindowServices windows)
+  explicit Services(GObjectPtr<GDBusConnection> bus)
       : bus_(std::move(bus)),
         environment_(posix::makeProcessEnvironment()),
         files_(posix::makeFileSystem()),
@@ -49,10 +51,11 @@ class Services final : public LinuxPlatform {
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication()),
         statusBar_(makeStatusBar(iconDirectory())),
-        alerts_(std::move(windows.alerts)),
-        reportWindows_(std::move(windows.reportWindows)),
+        windowHelper_(std::make_shared<WindowHelper>(findWindowHelper(ownExecutable()))),
+        alerts_(makeAlertsProxy(windowHelper_)),
+        reportWindows_(makeReportWindowsProxy(windowHelper_)),
         workspace_(makeWorkspace()),
-        pasteboard_(std::move(windows.pasteboard)),
+        pasteboard_(makePasteboardProxy(windowHelper_)),
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
@@ -84,6 +87,7 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Bundle> bundle_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<StatusBar> statusBar_;
+  std::shared_ptr<WindowHelper> windowHelper_;  // started by the first alert, window or copy
   std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<ReportWindows> reportWindows_;
   std::unique_ptr<Workspace> workspace_;
@@ -99,7 +103,7 @@ class Services final : public LinuxPlatform {
 
 }  // namespace
 
-std::unique_ptr<LinuxPlatform> makeLinuxPlatform(WindowServices windows) {
+std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
   g_set_prgname(kAppId);
   g_set_application_name(kAppName);
   // The shared connection: the status item and the exported menu use this same one.
@@ -108,7 +112,7 @@ std::unique_ptr<LinuxPlatform> makeLinuxPlatform(WindowServices windows) {
   if (!bus) return nullptr;
   g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
   g_signal_connect(bus.get(), "closed", G_CALLBACK(onBusClosed), nullptr);
-  return std::make_unique<Services>(std::move(bus), std::move(windows));
+  return std::make_unique<Services>(std::move(bus));
 }
 
 }  // namespace dv::platform::gtk

@@ -2,16 +2,13 @@
 
 #include <memory>
 
-#include "platform/alerts.h"
-#include "platform/pasteboard.h"
 #include "platform/platform.h"
-#include "platform/report_window.h"
 
 namespace dv::platform::gtk {
 
 // Every platform service of the Linux desktop: GLib, GIO and the session bus (the status item
-// and its menu), with the POSIX child processes, file system and process environment. Owns them
-// all.
+// and its menu), proxies for the window helper (alerts, report window, clipboard), with the
+// POSIX child processes, file system and process environment. Owns them all.
 class LinuxPlatform {
  public:
   virtual ~LinuxPlatform() = default;
@@ -19,16 +16,8 @@ class LinuxPlatform {
   virtual platform::Platform platform() = 0;
 };
 
-// The services that show windows or touch the clipboard; they come from outside this library.
-struct WindowServices {
-  std::unique_ptr<Alerts> alerts;
-  std::unique_ptr<ReportWindows> reportWindows;
-  std::unique_ptr<Pasteboard> pasteboard;
-};
-
-// Connects to the session bus and builds every service around `windows` (all three set). Null
-// when there is no session bus. Losing the bus later ends the process with one line on stderr.
-// Main thread; call once.
-std::unique_ptr<LinuxPlatform> makeLinuxPlatform(WindowServices windows);
+// Connects to the session bus and builds every service. Null when there is no session bus.
+// Losing the bus later ends the process with one line on stderr. Main thread; call once.
+std::unique_ptr<LinuxPlatform> makeLinuxPlatform();
 
 }  // namespace dv::platform::gtk

@@ -1,9 +1,9 @@
 #pragma once
 
-// The Linux services, one factory each. linux_platform.cpp wires them together for the
-// application; the backend's tests build them one by one. The status bar needs the session bus.
-// Alerts, report windows and the pasteboard are GTK 3 (built apart from the rest, see
-// gtk_window_services.h) and need gtk_init to have succeeded first.
+// The Linux services of the resident process, one factory each. linux_platform.cpp wires them
+// together for the application; the backend's tests build them one by one. The status bar needs
+// the session bus. Alerts, report windows and the clipboard live in the window helper
+// (window_proxies.h).
 
 #include <cstddef>
 #include <memory>
@@ -32,10 +32,7 @@ inline constexpr const char* kAppName = "Duruduze Vav";
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
 std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);
 std::unique_ptr<Application> makeApplication();
-std::unique_ptr<Alerts> makeAlerts();
-std::unique_ptr<ReportWindows> makeReportWindows();
 std::unique_ptr<Workspace> makeWorkspace();
-std::unique_ptr<Pasteboard> makePasteboard();
 // Finds the terminal emulator at every execute, from $TERMINAL and PATH as they are then.
 std::unique_ptr<ScriptRunner> makeScriptRunner();
 // The entry `<autostartDirectory>/duruduze-vav.desktop`, starting `executable`.
@@ -50,5 +47,11 @@ std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads = kBackg
 std::unique_ptr<Colors> makeColors();
 // Resources next to `executable` (see bundle.cpp); `version` goes into the info dictionary.
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version);
+
+// The window helper's program name, and where it is for `executable`: beside it (a build
+// tree), else in <prefix>/libexec/duruduze-vav/ of the prefix it is installed under. None when
+// neither holds an executable file.
+inline constexpr const char* kWindowHelperName = "duruduze-vav-windows";
+std::optional<std::string> findWindowHelper(const std::string& executable);
 
 }  // namespace dv::platform::gtk

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {

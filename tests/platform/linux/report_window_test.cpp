@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/windows/window_services.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {

@@ -15,3 +15,16 @@ inline constexpr std::size_t kMaxLineBytes = 4096;
 std::string breakLongLines(std::string_view text, std::size_t maxLineBytes = kMaxLineBytes);
 
 }  // namespace dv::platform::gtk
+
+namespace dv::platform::gtk {
+
+// A window shows at most this much of a report: more would take the text view seconds to lay
+// out and hundreds of megabytes to hold, for text nobody scrolls through in a window.
+inline constexpr std::size_t kMaxShownBytes = std::size_t{1} << 20;
+
+// `text` when it fits in `maxBytes`; else its beginning up to the last line end that fits (or
+// the last character boundary when no line ends near there) followed by a line that says how
+// much of the report is shown, all of it within `maxBytes`. Applying it again changes nothing.
+std::string cutLongText(std::string_view text, std::size_t maxBytes = kMaxShownBytes);
+
+}  // namespace dv::platform::gtk

@@ -1,10 +1,11 @@
 // The general pasteboard is the CLIPBOARD selection. An X11 or Wayland selection lives only as
 // long as its owner, so the text is handed to the clipboard manager at once (where one runs);
-// nothing is left to do when the application quits.
+// where none runs, the window helper stays to serve it (see main.cpp) until another
+// application owns the clipboard.
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -26,6 +27,13 @@ class ClipboardPasteboard final : public Pasteboard {
 };
 
 }  // namespace
+
+bool ownsClipboard() {
+  // GTK serves the selection from a window of its own. GDK also knows other clients' windows
+  // that asked it for a selection (as foreign windows), and one of those may own it now.
+  GdkWindow* owner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+  return owner != nullptr && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN;
+}
 
 std::unique_ptr<Pasteboard> makePasteboard() {
   return std::make_unique<ClipboardPasteboard>();

@@ -8,6 +8,7 @@
 
 #include "platform/linux/linux_services.h"
 #include "platform/linux/valid_utf8.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/present_window.h"
+#include "platform/linux/windows/present_window.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>

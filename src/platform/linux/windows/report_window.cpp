@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/linux/linux_services.h"
-#include "platform/linux/present_window.h"
-#include "platform/linux/long_lines.h"
 #include "platform/linux/valid_utf8.h"
+#include "platform/linux/windows/long_lines.h"
+#include "platform/linux/windows/present_window.h"
+#include "platform/linux/windows/window_services.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -51,7 +52,9 @@ std::string styleSheet(const ReportWindowLayout& layout) {
 
 class TextReportWindow final : public ReportWindow {
  public:
-  explicit TextReportWindow(const ReportWindowLayout& layout) : hidesOnClose_(layout.hidesOnClose) {
+  TextReportWindow(const ReportWindowLayout& layout, std::optional<WindowPlacement> placement,
+                   std::function<void(const WindowPlacement&)> onHidden)
+      : hidesOnClose_(layout.hidesOnClose), placement_(placement), onHidden_(std::move(onHidden)) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
     gtk_window_set_default_size(window_, pixels(layout.width), pixels(layout.height));
@@ -61,6 +64,7 @@ class TextReportWindow final : public ReportWindow {
     gtk_window_set_decorated(window_, layout.titled);
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(
@@ -110,7 +114,7 @@ class TextReportWindow final : public ReportWindow {
 
   void setText(const std::string& text) override {
     if (text_ == nullptr) return;
-    std::string shown = breakLongLines(validUtf8(text));
+    std::string shown = breakLongLines(validUtf8(cutLongText(text)));
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(text_), shown.c_str(),
                              static_cast<gint>(shown.size()));
   }
@@ -140,20 +144,29 @@ class TextReportWindow final : public ReportWindow {
   }
 
  private:
-  struct Placement {
-    int x, y, width, height;
-  };
-
   // Closing hides the window; where the user put it and how large is remembered so that the
   // next report shows it there again.
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<TextReportWindow*>(data);
     if (!self->hidesOnClose_) return FALSE;
-    Placement p{};
+    WindowPlacement p{};
     gtk_window_get_position(self->window_, &p.x, &p.y);
     gtk_window_get_size(self->window_, &p.width, &p.height);
     self->placement_ = p;
+    if (self->onHidden_) self->onHidden_(p);
     gtk_widget_hide(GTK_WIDGET(self->window_));
+    return TRUE;
+  }
+
+  // Escape and Ctrl+W close the window as its close button does (and so only when it has one).
+  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<TextReportWindow*>(data);
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool escape = event->keyval == GDK_KEY_Escape && modifiers == 0;
+    const bool ctrlW =
+        (event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && modifiers == GDK_CONTROL_MASK;
+    if (!escape && !ctrlW) return FALSE;
+    if (gtk_window_get_deletable(self->window_)) gtk_window_close(self->window_);
     return TRUE;
   }
 
@@ -167,17 +180,24 @@ class TextReportWindow final : public ReportWindow {
   const bool hidesOnClose_;
   GtkWindow* window_ = nullptr;
   GtkTextView* text_ = nullptr;
-  std::optional<Placement> placement_;
+  std::optional<WindowPlacement> placement_;
+  const std::function<void(const WindowPlacement&)> onHidden_;
 };
 
 class TextReportWindows final : public ReportWindows {
  public:
   std::unique_ptr<ReportWindow> makeReportWindow(const ReportWindowLayout& layout) override {
-    return std::make_unique<TextReportWindow>(layout);
+    return std::make_unique<TextReportWindow>(layout, std::nullopt, nullptr);
   }
 };
 
 }  // namespace
+
+std::unique_ptr<ReportWindow> makePlacedReportWindow(
+    const ReportWindowLayout& layout, std::optional<WindowPlacement> placement,
+    std::function<void(const WindowPlacement&)> onHidden) {
+  return std::make_unique<TextReportWindow>(layout, placement, std::move(onHidden));
+}
 
 std::unique_ptr<ReportWindows> makeReportWindows() {
   return std::make_unique<TextReportWindows>();

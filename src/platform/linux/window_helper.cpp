@@ -1,0 +1,232 @@
+// Starting the helper never blocks the main loop: the socket pair and the spawn are immediate,
+// the D-Bus handshake runs asynchronously, and uses wait in a queue meanwhile. A helper that
+// does not complete the handshake within kStartSeconds is killed and counts as not started.
+// The child watch reaps every helper, however it ends.
+
+#include "platform/linux/window_helper.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/posix/spawn_setup.h"
+
+extern char** environ;
+
+namespace dv::platform::gtk {
+namespace {
+
+using posix::CStringVector;
+using posix::errorText;
+using posix::FileDescriptor;
+using posix::SpawnAttributes;
+using posix::SpawnFileActions;
+
+constexpr guint kStartSeconds = 10;
+// The helper's end of the socket pair, as the helper is told with --fd.
+constexpr int kHelperFd = 3;
+
+// A callback's way back to its WindowHelper, which may be gone by the time it runs.
+using Token = std::shared_ptr<WindowHelper*>;
+WindowHelper* owner(gpointer token) {
+  return *static_cast<Token*>(token)->get();
+}
+
+}  // namespace
+
+WindowHelper::WindowHelper(std::optional<std::string> executable)
+    : executable_(std::move(executable)), alive_(std::make_shared<WindowHelper*>(this)) {}
+
+WindowHelper::~WindowHelper() {
+  *alive_ = nullptr;
+  if (timeout_ != 0) g_source_remove(timeout_);
+  if (connecting_ != nullptr) {
+    g_cancellable_cancel(connecting_);
+    g_object_unref(connecting_);
+  }
+  if (connection_ != nullptr) {
+    g_signal_handler_disconnect(connection_, closedHandler_);
+    g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  flush(nullptr);
+}
+
+void WindowHelper::withConnection(Use use) {
+  if (connection_ != nullptr && g_dbus_connection_is_closed(connection_)) dropConnection();
+  if (connection_ != nullptr) {
+    use(connection_, generation_);
+    return;
+  }
+  waiting_.push_back(std::move(use));
+  if (connecting_ == nullptr) start();
+}
+
+void WindowHelper::ifRunning(Use use) {
+  if (connection_ != nullptr || connecting_ != nullptr) withConnection(std::move(use));
+}
+
+void WindowHelper::start() {
+  if (!executable_) {
+    fail("it was found neither beside the executable nor in <prefix>/libexec/duruduze-vav");
+    return;
+  }
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    fail("no socket pair: " + errorText(errno));
+    return;
+  }
+  FileDescriptor ours(pair[0]);
+  FileDescriptor theirs(pair[1]);
+  // dup2 onto itself would keep close-on-exec set: the helper's end goes to 3 from elsewhere.
+  if (theirs.get() == kHelperFd) theirs.reset(::fcntl(kHelperFd, F_DUPFD_CLOEXEC, kHelperFd + 1));
+
+  SpawnFileActions actions;
+  actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  actions.duplicate(theirs.get(), kHelperFd);
+  actions.closeFrom(kHelperFd + 1);
+  SpawnAttributes attributes(0);
+  if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
+    fail(errorText(error));
+    return;
+  }
+  const std::vector<std::string> arguments{"--fd=" + std::to_string(kHelperFd)};
+  CStringVector argv(*executable_, arguments);  // points into `arguments`
+  pid_t pid = -1;
+  if (const int error = ::posix_spawn(&pid, executable_->c_str(), actions.get(), attributes.get(),
+                                      argv.get(), environ)) {
+    fail(*executable_ + ": " + errorText(error));
+    return;
+  }
+  theirs.reset();
+  pid_ = pid;
+  g_child_watch_add(pid, &WindowHelper::onExit, new Token(alive_));
+
+  GError* error = nullptr;
+  GSocket* socket = g_socket_new_from_fd(ours.get(), &error);
+  if (socket == nullptr) {
+    fail(error->message);
+    g_error_free(error);
+    ::kill(pid, SIGKILL);
+    return;
+  }
+  ours.release();  // the socket owns it now
+  GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
+  g_object_unref(socket);
+  gchar* guid = g_dbus_generate_guid();
+  connecting_ = g_cancellable_new();
+  g_dbus_connection_new(G_IO_STREAM(stream), guid, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER,
+                        nullptr, connecting_, &WindowHelper::onConnected, new Token(alive_));
+  g_free(guid);
+  g_object_unref(stream);
+  timeout_ = g_timeout_add_seconds(kStartSeconds, &WindowHelper::onTimeout, this);
+}
+
+void WindowHelper::fail(const std::string& why) {
+  // Once for a run of failures with the same reason: every window call tries again.
+  if (why != lastFailure_) {
+    std::fprintf(stderr, "duruduze-vav: cannot start the window helper: %s\n", why.c_str());
+    lastFailure_ = why;
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);  // reaped by its child watch
+    killed_ = pid_;
+  }
+  flush(nullptr);
+}
+
+void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
+  GError* error = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_finish(result, &error);
+  WindowHelper* self = owner(token);
+  delete static_cast<Token*>(token);
+  if (self == nullptr) {
+    if (connection != nullptr) {
+      g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+      g_object_unref(connection);
+    }
+    if (error != nullptr) g_error_free(error);
+    return;
+  }
+  if (self->timeout_ != 0) g_source_remove(self->timeout_);
+  self->timeout_ = 0;
+  g_clear_object(&self->connecting_);
+  if (connection == nullptr) {
+    self->fail(self->timedOut_ ? "it did not answer within " + std::to_string(kStartSeconds) + " s"
+                               : std::string(error->message));
+    self->timedOut_ = false;
+    g_error_free(error);
+    return;
+  }
+  self->connected(connection);
+}
+
+gboolean WindowHelper::onTimeout(gpointer data) {
+  auto* self = static_cast<WindowHelper*>(data);
+  self->timeout_ = 0;
+  self->timedOut_ = true;
+  // Its end of the socket closes with it, which ends the handshake whatever state it is in.
+  if (self->pid_ > 0) {
+    ::kill(self->pid_, SIGKILL);
+    self->killed_ = self->pid_;
+  }
+  if (self->connecting_ != nullptr) g_cancellable_cancel(self->connecting_);
+  return G_SOURCE_REMOVE;
+}
+
+void WindowHelper::connected(GDBusConnection* connection) {
+  g_dbus_connection_set_exit_on_close(connection, FALSE);
+  if (g_dbus_connection_is_closed(connection)) {
+    g_object_unref(connection);
+    fail("it ended at once");
+    return;
+  }
+  connection_ = connection;
+  lastFailure_.clear();
+  closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
+  ++generation_;
+  flush(connection);
+}
+
+void WindowHelper::flush(GDBusConnection* connection) {
+  // A use may ask for the connection again (and so append to waiting_): take the list first.
+  while (!waiting_.empty()) {
+    std::vector<Use> uses = std::exchange(waiting_, {});
+    for (Use& use : uses) use(connection, generation_);
+    if (connection != connection_) connection = nullptr;  // closed by a use
+  }
+}
+
+void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {
+  // The helper went (idle, crashed or killed) or dropped us. The next use starts another.
+  auto* self = static_cast<WindowHelper*>(data);
+  if (connection == self->connection_) self->dropConnection();
+}
+
+void WindowHelper::dropConnection() {
+  g_signal_handler_disconnect(connection_, closedHandler_);
+  closedHandler_ = 0;
+  g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
+  g_clear_object(&connection_);
+}
+
+void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
+  g_spawn_close_pid(pid);
+  WindowHelper* self = owner(token);
+  delete static_cast<Token*>(token);
+  if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
+    std::fprintf(stderr, "duruduze-vav: the window helper ended by signal %d\n", WTERMSIG(status));
+  }
+  if (self != nullptr && self->pid_ == pid) {
+    self->pid_ = -1;
+    // Its connection may not have reported the close yet: calls must not go to it meanwhile.
+    if (self->connection_ != nullptr) self->dropConnection();
+  }
+}
+
+}  // namespace dv::platform::gtk

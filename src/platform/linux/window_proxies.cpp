@@ -1,0 +1,287 @@
+// Calls that need no answer go out without asking for a reply, in the order made, so the
+// resident process never waits on the helper except for an alert's answer. Report texts go as
+// a sealed memfd: one small message whatever the size, and the helper maps only what it shows.
+// Strings are cleaned to UTF-8 here: D-Bus carries nothing else.
+
+#include "platform/linux/window_proxies.h"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/valid_utf8.h"
+#include "platform/linux/window_helper.h"
+#include "platform/linux/window_layout.h"
+#include "platform/posix/spawn_setup.h"
+#include "window_helper_xml.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using posix::FileDescriptor;
+
+constexpr int kFirstButton = 1000;
+
+// A call that wants no reply; `parameters` (floating) and `fds` are consumed.
+void send(GDBusConnection* connection, const char* method, GVariant* parameters,
+          GUnixFDList* fds = nullptr) {
+  g_dbus_connection_call_with_unix_fd_list(
+      connection, nullptr, kWindowHelperPath, kWindowHelperInterface, method, parameters, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, fds, nullptr, nullptr, nullptr);
+  if (fds != nullptr) g_object_unref(fds);
+}
+
+class AlertsProxy final : public Alerts {
+ public:
+  explicit AlertsProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+
+  int runModal(const AlertSpec& alert) override {
+    const int buttons = std::max<int>(1, static_cast<int>(alert.buttons.size()));
+    // Without an answer from the helper: what Escape answers.
+    const int escape = kFirstButton + buttons - 1;
+    struct Wait {
+      GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+      std::optional<int> answer;
+      ~Wait() { g_main_loop_unref(loop); }
+    };
+    auto wait = std::make_shared<Wait>();
+    std::vector<std::string> labels;
+    for (const std::string& label : alert.buttons) labels.push_back(validUtf8(label));
+    const std::string message = validUtf8(alert.messageText);
+    const std::string informative = validUtf8(alert.informativeText);
+
+    helper_->withConnection([=](GDBusConnection* connection, unsigned) {
+      if (connection == nullptr) {
+        wait->answer = escape;
+        g_main_loop_quit(wait->loop);
+        return;
+      }
+      GVariantBuilder list;
+      g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
+      for (const std::string& label : labels) g_variant_builder_add(&list, "s", label.c_str());
+      g_dbus_connection_call(
+          connection, nullptr, kWindowHelperPath, kWindowHelperInterface, "RunAlert",
+          g_variant_new("(ssas)", message.c_str(), informative.c_str(), &list),
+          G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Wait>> waiting(
+                static_cast<std::shared_ptr<Wait>*>(data));
+            Wait& wait = **waiting;
+            GError* error = nullptr;
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (reply != nullptr) {
+              gint32 response = 0;
+              g_variant_get(reply, "(i)", &response);
+              g_variant_unref(reply);
+              wait.answer = response;
+            } else {
+              // The helper went while the alert was up (it crashed or was killed).
+              std::fprintf(stderr, "duruduze-vav: the alert was lost: %s\n", error->message);
+              g_error_free(error);
+              wait.answer = -1;
+            }
+            g_main_loop_quit(wait.loop);
+          },
+          new std::shared_ptr<Wait>(wait));
+    });
+    if (!wait->answer) g_main_loop_run(wait->loop);
+    const int answer = *wait->answer;
+    return answer >= kFirstButton && answer <= escape ? answer : escape;
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+};
+
+// The text in a sealed memfd, read from its start; invalid when it cannot be made.
+FileDescriptor textFile(const std::string& text) {
+  FileDescriptor fd(::memfd_create("duruduze-vav report", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd.valid()) return fd;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FileDescriptor();
+    written += static_cast<std::size_t>(n);
+  }
+  ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return fd;
+}
+
+// A window in the helper, known there by `id`. A fresh helper knows no window: the first call
+// that reaches one builds it again from the layout and the last title.
+class ReportWindowProxy final : public ReportWindow {
+ public:
+  ReportWindowProxy(std::shared_ptr<WindowHelper> helper, const ReportWindowLayout& layout,
+                    std::uint32_t id)
+      : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id)) {}
+
+  ~ReportWindowProxy() override {
+    helper_->ifRunning([window = window_](GDBusConnection* connection, unsigned generation) {
+      if (connection != nullptr && generation == window->builtIn) {
+        send(connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
+      }
+    });
+  }
+
+  // The window can always be built (again): in the helper, on first use.
+  bool hasWindow() const override { return true; }
+
+  void setTitle(const std::string& title) override {
+    window_->title = validUtf8(title);
+    call("SetReportTitle", [title = window_->title, id = window_->id] {
+      return Message{g_variant_new("(us)", id, title.c_str()), nullptr};
+    });
+  }
+
+  void setText(const std::string& text) override {
+    auto file = std::make_shared<FileDescriptor>(textFile(text));
+    if (!file->valid()) {
+      std::fprintf(stderr, "duruduze-vav: cannot pass the report to its window: %s\n",
+                   posix::errorText(errno).c_str());
+      return;
+    }
+    call("SetReportText", [file, id = window_->id] {
+      int fd = file->release();
+      return Message{g_variant_new("(uh)", id, 0), g_unix_fd_list_new_from_array(&fd, 1)};
+    });
+  }
+
+  void scrollToBeginning() override {
+    call("ScrollReportToBeginning", [id = window_->id] {
+      return Message{g_variant_new("(u)", id), nullptr};
+    });
+  }
+
+  void showAndMakeKey() override {
+    call("ShowReport", [id = window_->id] { return Message{g_variant_new("(u)", id), nullptr}; });
+  }
+
+ private:
+  // What a fresh helper needs to build the window; shared with calls still queued.
+  struct Window {
+    Window(const ReportWindowLayout& layout, std::uint32_t id) : layout(layout), id(id) {}
+    const ReportWindowLayout layout;
+    const std::uint32_t id;
+    std::string title;
+    unsigned builtIn = 0;  // the helper generation that has the window; 0: none
+    std::optional<std::array<int, 4>> placement;  // where the user last left it
+  };
+
+  // Remembers where the user leaves the window, for a helper started later.
+  static void watchHidden(GDBusConnection* connection, const std::shared_ptr<Window>& window) {
+    g_dbus_connection_signal_subscribe(
+        connection, nullptr, kWindowHelperInterface, "ReportWindowHidden", kWindowHelperPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer data) {
+          auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
+          if (!window || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uiiii)"))) return;
+          guint32 id = 0;
+          std::array<int, 4> p{};
+          g_variant_get(parameters, "(uiiii)", &id, &p[0], &p[1], &p[2], &p[3]);
+          if (id == window->id) window->placement = p;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
+  using Message = std::pair<GVariant*, GUnixFDList*>;
+
+  // Sends `method` with the parameters `message` makes, once a helper runs; nothing when none
+  // can be started.
+  void call(const char* method, std::function<Message()> message) {
+    helper_->withConnection([window = window_, method, message = std::move(message)](
+                                GDBusConnection* connection, unsigned generation) {
+      if (connection == nullptr) return;
+      if (generation != window->builtIn) {
+        GVariant* layout = layoutToVariant(window->layout);
+        if (window->placement) {
+          // Where the user left the window in an earlier helper: the layout plus that place.
+          GVariantBuilder builder;
+          g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+          GVariantIter entries;
+          g_variant_iter_init(&entries, layout);
+          while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+            g_variant_builder_add_value(&builder, entry);
+            g_variant_unref(entry);
+          }
+          const auto& [x, y, width, height] = *window->placement;
+          g_variant_builder_add(&builder, "{sv}", "placement",
+                                g_variant_new("(iiii)", x, y, width, height));
+          g_variant_unref(g_variant_ref_sink(layout));
+          layout = g_variant_builder_end(&builder);
+        }
+        watchHidden(connection, window);
+        send(connection, "CreateReportWindow", g_variant_new("(u@a{sv})", window->id, layout));
+        if (!window->title.empty()) {
+          send(connection, "SetReportTitle",
+               g_variant_new("(us)", window->id, window->title.c_str()));
+        }
+        window->builtIn = generation;
+      }
+      auto [parameters, fds] = message();
+      send(connection, method, parameters, fds);
+    });
+  }
+
+  std::shared_ptr<WindowHelper> helper_;
+  std::shared_ptr<Window> window_;
+};
+
+class ReportWindowsProxy final : public ReportWindows {
+ public:
+  explicit ReportWindowsProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+  std::unique_ptr<ReportWindow> makeReportWindow(const ReportWindowLayout& layout) override {
+    return std::make_unique<ReportWindowProxy>(helper_, layout, ++lastId_);
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+  std::uint32_t lastId_ = 0;
+};
+
+class PasteboardProxy final : public Pasteboard {
+ public:
+  explicit PasteboardProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+
+  // Only a running helper can hold our text; none is started to give up nothing.
+  void clearContents() override {
+    helper_->ifRunning(
+        [](GDBusConnection* connection, unsigned) { send(connection, "ClearClipboard", nullptr); });
+  }
+
+  void setString(const std::string& text) override {
+    helper_->withConnection([text = validUtf8(text)](GDBusConnection* connection, unsigned) {
+      if (connection != nullptr) {
+        send(connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
+      }
+    });
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+};
+
+}  // namespace
+
+std::unique_ptr<Alerts> makeAlertsProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<AlertsProxy>(std::move(helper));
+}
+std::unique_ptr<ReportWindows> makeReportWindowsProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<ReportWindowsProxy>(std::move(helper));
+}
+std::unique_ptr<Pasteboard> makePasteboardProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<PasteboardProxy>(std::move(helper));
+}
+
+}  // namespace dv::platform::gtk

@@ -1,0 +1,144 @@
+// duruduze-vav-windows: the report window, alerts and the clipboard of Duruduze Vav, in a
+// process of their own so that the resident process links no toolkit. The resident process
+// starts it with one end of a socket pair as file descriptor `--fd=N` and speaks peer-to-peer
+// D-Bus on it (it authenticates as the server; this side is the client).
+//
+// It lives as long as it is useful and no longer:
+// - the connection closes (the resident process ended or dropped it): exit at once;
+// - no window shown and no call for the idle time (30 s; DV_WINDOW_HELPER_IDLE_SECONDS, a
+//   whole number of seconds, sets another, for tests): exit, unless this process still owns
+//   the clipboard. Then the text goes to the clipboard manager first, where one runs; with
+//   none, the helper stays to serve the text until another application owns the clipboard.
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/linux_services.h"
+#include "platform/linux/windows/helper_service.h"
+#include "platform/linux/windows/window_services.h"
+
+namespace {
+
+using dv::platform::gtk::HelperService;
+
+constexpr const char* kName = "duruduze-vav-windows";
+
+std::optional<long> wholeNumber(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0) return std::nullopt;
+  return value;
+}
+
+long idleSeconds() {
+  auto seconds = wholeNumber(std::getenv("DV_WINDOW_HELPER_IDLE_SECONDS"));
+  return seconds && *seconds > 0 ? *seconds : 30;
+}
+
+bool anyWindowShown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* node = windows; node != nullptr && !shown; node = node->next) {
+    shown = gtk_widget_get_visible(GTK_WIDGET(node->data));
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+struct Lifetime {
+  HelperService* service;
+  std::int64_t idleMicroseconds;
+  std::int64_t busySince = g_get_monotonic_time();
+};
+
+// Once a second: how long it has been since a window was shown or a call came.
+gboolean checkIdle(gpointer data) {
+  auto& life = *static_cast<Lifetime*>(data);
+  const std::int64_t now = g_get_monotonic_time();
+  if (anyWindowShown()) life.busySince = now;
+  const std::int64_t quietSince = std::max(life.busySince, life.service->lastCall());
+  if (now - quietSince < life.idleMicroseconds) return G_SOURCE_CONTINUE;
+  if (dv::platform::gtk::ownsClipboard()) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gdk_display_supports_clipboard_persistence(display)) {
+      life.busySince = now;  // still needed: look again after another idle time
+      return G_SOURCE_CONTINUE;
+    }
+    gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  }
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
+  // Nothing is left to serve, and the dialogs or windows would belong to nobody.
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+GDBusConnection* connect(int fd) {
+  GError* error = nullptr;
+  GSocket* socket = g_socket_new_from_fd(fd, &error);
+  if (socket == nullptr) {
+    std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
+    g_error_free(error);
+    return nullptr;
+  }
+  GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
+  g_object_unref(socket);
+  GDBusConnection* connection = g_dbus_connection_new_sync(
+      G_IO_STREAM(stream), nullptr,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
+      nullptr, nullptr, &error);
+  g_object_unref(stream);
+  if (connection == nullptr) {
+    std::fprintf(stderr, "%s: no connection to duruduze-vav: %s\n", kName, error->message);
+    g_error_free(error);
+  }
+  return connection;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<long> fd;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
+  }
+  if (!fd) {
+    std::fprintf(stderr, "%s: started by duruduze-vav only (usage: %s --fd=N)\n", kName, kName);
+    return 2;
+  }
+  // The window class, matched against the application's desktop entry.
+  g_set_prgname(dv::platform::gtk::kAppId);
+  g_set_application_name(dv::platform::gtk::kAppName);
+
+  GDBusConnection* connection = connect(static_cast<int>(*fd));
+  if (connection == nullptr) return 1;
+  g_dbus_connection_set_exit_on_close(connection, FALSE);
+  g_signal_connect(connection, "closed", G_CALLBACK(onClosed), nullptr);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "%s: cannot open the display\n", kName);
+    return 1;
+  }
+  auto service = HelperService::exportOn(connection);
+  if (!service) return 1;
+  g_dbus_connection_start_message_processing(connection);
+
+  Lifetime life{service.get(), idleSeconds() * G_USEC_PER_SEC};
+  g_timeout_add_seconds(1, checkIdle, &life);
+  gtk_main();
+  // Ended by idle; the resident process sees the connection close and starts a fresh helper
+  // when it next needs one.
+  return 0;
+}

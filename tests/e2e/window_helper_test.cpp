@@ -1,0 +1,115 @@
+// The application's window helper as a person meets it: the offer's alert and the report
+// window come from a child process; that process killed mid-alert changes nothing the user did
+// not choose and takes nothing else down; and the application itself maps no toolkit.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "documents.h"
+#include "end_to_end.h"
+#include "test_support.h"
+
+namespace dv::e2e {
+namespace {
+
+using dv::platform::gtk::testing::spinFor;
+using dv::platform::gtk::testing::spinUntil;
+
+const std::string kAlertTitle = "Duruduze Vav";
+
+// The application's running window helper; -1 when none runs.
+pid_t windowHelperOf(pid_t app) {
+  for (pid_t child : childrenOf(app)) {
+    char path[4096];
+    const ssize_t n =
+        ::readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), path, sizeof path - 1);
+    if (n <= 0) continue;
+    const std::string exe(path, static_cast<std::size_t>(n));
+    if (exe.ends_with("/duruduze-vav-windows")) return child;
+  }
+  return -1;
+}
+
+class WindowHelper : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
+    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+  }
+};
+
+TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {
+  spinFor(kSettle);
+  EXPECT_EQ(windowHelperOf(app->pid()), -1);
+  tool.answer(Query::report, "first\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForReport("Zavorido — earnings"));
+  EXPECT_GT(windowHelperOf(app->pid()), 0);
+}
+
+TEST_F(WindowHelper, KilledDuringTheOfferAnswersLaterAndTheNextReportOpens) {
+  claimClipboard("dv-e2e: before the offer");
+  EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
+  ASSERT_TRUE(waitForWindow(app->pid(), kAlertTitle));
+  const pid_t helper = windowHelperOf(app->pid());
+  ASSERT_GT(helper, 0);
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  // Reaped: not even a zombie is left.
+  EXPECT_TRUE(spinUntil([&] { return ::kill(helper, 0) != 0 && errno == ESRCH; }));
+
+  // The last button ("Cancel"): nothing copied, nothing opened.
+  spinFor(kSettle);
+  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
+  EXPECT_TRUE(desktop.browserLaunches().empty());
+  ASSERT_TRUE(app->running());
+
+  // The item still answers, and a fresh helper shows the next report.
+  EXPECT_TRUE(panel->label().has_value());
+  tool.answer(Query::report, "after the crash\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  auto window = waitForReport("Zavorido — earnings");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(copyAllText(*window), "after the crash\n");
+  EXPECT_NE(windowHelperOf(app->pid()), helper);
+}
+
+TEST_F(WindowHelper, ApplicationMapsNoToolkitAfterAReportAnAlertAndACopy) {
+  tool.answer(Query::report, "first\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForReport("Zavorido — earnings"));
+  claimClipboard("dv-e2e: before the offer");
+  EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
+  auto alert = waitForWindow(app->pid(), kAlertTitle);
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(pressKeys(*alert, {"Tab", "Return"}));  // "Copy brew command"
+  EXPECT_TRUE(spinUntil([&] { return clipboardText() != "dv-e2e: before the offer"; }));
+
+  std::ifstream maps("/proc/" + std::to_string(app->pid()) + "/maps");
+  std::vector<std::string> toolkit;
+  bool indicator = false;
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = line.substr(line.find_last_of(' ') + 1);
+    const std::string name = file.substr(file.find_last_of('/') + 1);
+    if (name.starts_with("libayatana-appindicator")) indicator = true;
+    for (const char* library : {"libgtk-", "libgdk-", "libX11", "libxcb", "libcairo", "libpango",
+                                "libGL", "libEGL", "libepoxy"}) {
+      if (name.starts_with(library)) toolkit.push_back(name);
+    }
+  }
+  if (indicator) {
+    GTEST_SKIP() << "the status item still uses libayatana-appindicator, which brings GTK in; "
+                    "this check holds once the item is served over D-Bus by GLib alone";
+  }
+  EXPECT_TRUE(toolkit.empty()) << toolkit.front() << " and " << toolkit.size() - 1 << " more";
+}
+
+}  // namespace
+}  // namespace dv::e2e

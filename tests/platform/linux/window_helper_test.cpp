@@ -1,0 +1,289 @@
+// Alerts, report windows and the clipboard through the proxies, served by the built window
+// helper: what a person sees on the display and what the caller gets back, and the helper's
+// life (started on first use, gone when idle or when its connection closes, replaced when it
+// is killed).
+
+#include "platform/linux/window_helper.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/window_proxies.h"
+#include "test_support.h"
+#include "x_desktop.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinFor;
+using testing::spinUntil;
+using testing::TempDir;
+using testing::writeFile;
+
+// Gone from the process table: ended and reaped (a zombie still answers kill 0).
+bool processGone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Runs runModal, and `during` from inside its wait; returns runModal's answer.
+int runModalWhile(Alerts& alerts, const AlertSpec& alert, std::function<void()> during) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      &during);
+  return alerts.runModal(alert);
+}
+
+class WindowHelperTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ::unsetenv("DV_WINDOW_HELPER_IDLE_SECONDS"); }
+
+  // The helper leaves after `seconds` with no window shown (it reads this when it starts).
+  static void idleAfter(int seconds) {
+    ::setenv("DV_WINDOW_HELPER_IDLE_SECONDS", std::to_string(seconds).c_str(), 1);
+  }
+
+  std::optional<e2e::XWindow> present(ReportWindow& report, const std::string& title,
+                                      const std::string& text) {
+    report.setTitle(title);
+    report.setText(text);
+    report.scrollToBeginning();
+    report.showAndMakeKey();
+    if (!spinUntil([&] { return helper->pid() > 0; })) return std::nullopt;
+    return e2e::waitForWindow(helper->pid(), title);
+  }
+
+  std::shared_ptr<WindowHelper> helper = std::make_shared<WindowHelper>(DV_WINDOW_HELPER);
+  std::unique_ptr<Alerts> alerts = makeAlertsProxy(helper);
+  std::unique_ptr<ReportWindows> windows = makeReportWindowsProxy(helper);
+  std::unique_ptr<Pasteboard> pasteboard = makePasteboardProxy(helper);
+  std::unique_ptr<ReportWindow> report = windows->makeReportWindow(ReportWindowLayout{});
+};
+
+TEST_F(WindowHelperTest, NothingStartsTheHelperBeforeItIsNeeded) {
+  pasteboard->clearContents();
+  spinFor(200ms);
+  EXPECT_EQ(helper->pid(), -1);
+}
+
+TEST_F(WindowHelperTest, AlertAnswersTheButtonChosenWhileTheCallerKeepsServing) {
+  struct Case {
+    std::vector<std::string> buttons;
+    std::string key;
+    int expected;
+  };
+  const Case cases[] = {
+      {{"Download", "Copy brew command", "Cancel"}, "Return", 1000},  // the default button
+      {{"Install", "Later"}, "Escape", 1001},                         // closed: the last one
+      {{}, "Return", 1000},                                           // the one OK
+      {{}, "Escape", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " with " + std::to_string(c.buttons.size()) + " buttons");
+    int ticks = 0;
+    guint ticker = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          ++*static_cast<int*>(data);
+          return G_SOURCE_CONTINUE;
+        },
+        &ticks);
+    bool seen = false;
+    int answer =
+        runModalWhile(*alerts, {"Update Duruduze Vav → 2.0", "Run:\n  brew", c.buttons}, [&] {
+          auto window = e2e::waitForWindow(helper->pid(), "Duruduze Vav");
+          seen = window.has_value();
+          if (window) e2e::pressKeys(*window, {c.key});
+        });
+    g_source_remove(ticker);
+    EXPECT_TRUE(seen) << "no alert on the display";
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_GT(ticks, 0) << "the caller's main loop stood still while the alert was up";
+    EXPECT_TRUE(e2e::waitForNoWindow(helper->pid(), "Duruduze Vav"));
+  }
+}
+
+TEST_F(WindowHelperTest, KilledHelperAnswersTheLastButtonAndTheNextReportStartsAnother) {
+  for (const std::vector<std::string>& buttons :
+       {std::vector<std::string>{"Download", "Copy brew command", "Cancel"},
+        std::vector<std::string>{}}) {
+    pid_t killed = -1;
+    int answer = runModalWhile(*alerts, {"Update Duruduze Vav → 2.0", "", buttons}, [&] {
+      if (!e2e::waitForWindow(helper->pid(), "Duruduze Vav")) return;
+      killed = helper->pid();
+      ::kill(killed, SIGKILL);
+    });
+    ASSERT_GT(killed, 0) << "no alert on the display";
+    EXPECT_EQ(answer, 1000 + std::max<int>(0, static_cast<int>(buttons.size()) - 1));
+    EXPECT_TRUE(spinUntil([&] { return processGone(killed); })) << "helper left unreaped";
+
+    auto window = present(*report, "Zavorido — earnings", "Today  $1.23\n");
+    ASSERT_TRUE(window) << "no report window from a fresh helper";
+    EXPECT_NE(helper->pid(), killed);
+    EXPECT_EQ(e2e::copyAllText(*window), "Today  $1.23\n");
+  }
+}
+
+TEST_F(WindowHelperTest, ReportWindowShowsTitleAndTextAndIsReused) {
+  auto window = present(*report, "Zavorido — earnings", "Today  $1.23\nLifetime  $45.60\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(e2e::copyAllText(*window), "Today  $1.23\nLifetime  $45.60\n");
+
+  ASSERT_TRUE(e2e::closeWindow(*window));
+  EXPECT_TRUE(e2e::waitForNoWindow(helper->pid(), "Zavorido — earnings"));
+  // Bytes that are not UTF-8 are shown, not dropped.
+  auto again = present(*report, "Zavorido — daily",
+                       std::string("ok \xff\xfe bytes\0nul", sizeof "ok \xff\xfe bytes\0nul" - 1));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id, window->id);
+  EXPECT_EQ(e2e::copyAllText(*again), "ok \xEF\xBF\xBD\xEF\xBF\xBD bytesnul");
+}
+
+TEST_F(WindowHelperTest, EscapeAndControlWCloseTheReportWindow) {
+  for (const std::string key : {"Escape", "ctrl+w"}) {
+    SCOPED_TRACE(key);
+    auto window = present(*report, "Zavorido — weekly", "week\n");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(e2e::pressKeys(*window, {key}));
+    EXPECT_TRUE(e2e::waitForNoWindow(helper->pid(), "Zavorido — weekly"));
+  }
+  // Other keys leave it open.
+  auto window = present(*report, "Zavorido — weekly", "week\n");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(e2e::pressKeys(*window, {"w", "ctrl+a"}));
+  spinFor(300ms);
+  EXPECT_EQ(e2e::waitForWindow(helper->pid(), "Zavorido — weekly")->id, window->id);
+}
+
+TEST_F(WindowHelperTest, HugeReportShowsItsFirstMebibyteAndSaysSo) {
+  std::string line(99, 'x');
+  line += '\n';
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20)) text += line;
+  auto window = present(*report, "Zavorido — ad history", text);
+  ASSERT_TRUE(window);
+  auto shown = e2e::copyAllText(*window);
+  ASSERT_TRUE(shown);
+  const std::string note = "\n— the window shows the first 1 MiB of this 3 MiB report\n";
+  ASSERT_GT(shown->size(), note.size());
+  EXPECT_LE(shown->size(), std::size_t{1} << 20);
+  EXPECT_EQ(shown->substr(shown->size() - note.size()), note);
+  const std::string body = shown->substr(0, shown->size() - note.size());
+  EXPECT_EQ(body, text.substr(0, body.size()));
+  EXPECT_EQ(body.back(), 'x');  // cut at a line end: whole lines only
+  EXPECT_GT(body.size(), (std::size_t{1} << 20) - 200);
+}
+
+TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReportWhereTheLastWasLeft) {
+  idleAfter(1);
+  auto window = present(*report, "Zavorido — monthly", "month\n");
+  ASSERT_TRUE(window);
+  const pid_t first = helper->pid();
+  spinFor(2500ms);  // a window is shown: not idle
+  EXPECT_EQ(helper->pid(), first);
+  ASSERT_TRUE(e2e::waitForWindow(first, "Zavorido — monthly"));
+
+  // Moved by the user, then closed: the next helper shows it there again.
+  ASSERT_TRUE(e2e::moveWindow(*window, 123, 77));
+  spinUntil([&] { return e2e::windowPosition(*window) == std::pair{123, 77}; });
+  ASSERT_TRUE(e2e::closeWindow(*window));
+  EXPECT_TRUE(spinUntil([&] { return processGone(first); })) << "the idle helper stayed";
+  EXPECT_EQ(helper->pid(), -1);
+
+  // The controller sets the text anew for every report; the title survives the helper.
+  report->setText("month again\n");
+  report->showAndMakeKey();
+  ASSERT_TRUE(spinUntil([&] { return helper->pid() > 0; }));
+  auto again = e2e::waitForWindow(helper->pid(), "Zavorido — monthly");
+  ASSERT_TRUE(again);
+  EXPECT_NE(helper->pid(), first);
+  EXPECT_EQ(e2e::copyAllText(*again), "month again\n");
+  EXPECT_EQ(e2e::windowPosition(*again), (std::pair{123, 77}));
+}
+
+TEST_F(WindowHelperTest, HelperLeavesAtOnceWhenItsConnectionCloses) {
+  ASSERT_TRUE(present(*report, "Zavorido — yearly", "year\n"));  // a window up: not idle
+  const pid_t pid = helper->pid();
+  report.reset();
+  alerts.reset();
+  windows.reset();
+  pasteboard.reset();
+  helper.reset();
+  EXPECT_TRUE(spinUntil([&] { return processGone(pid); }, 10s));
+}
+
+// The copy travels to the helper without a reply: another application sees it a moment later.
+bool clipboardBecomes(const std::optional<std::string>& text) {
+  return spinUntil([&] {
+    if (e2e::clipboardText() == text) return true;
+    spinFor(50ms);
+    return false;
+  });
+}
+
+TEST_F(WindowHelperTest, CopiedTextReachesOtherApplications) {
+  pasteboard->clearContents();
+  pasteboard->setString("brew upgrade --cask duruduze-vav");
+  EXPECT_TRUE(clipboardBecomes("brew upgrade --cask duruduze-vav"));
+  pasteboard->clearContents();
+  pasteboard->setString("Zavorido · $1.23 → ⬆");
+  EXPECT_TRUE(clipboardBecomes("Zavorido · $1.23 → ⬆"));
+  pasteboard->clearContents();
+  EXPECT_TRUE(clipboardBecomes(std::nullopt));
+}
+
+TEST_F(WindowHelperTest, IdleHelperStaysWhileItHoldsTheOnlyCopyOfTheClipboard) {
+  idleAfter(1);
+  pasteboard->setString("brew upgrade --cask duruduze-vav");
+  ASSERT_TRUE(spinUntil([&] { return helper->pid() > 0; }));
+  const pid_t pid = helper->pid();
+  ASSERT_TRUE(clipboardBecomes("brew upgrade --cask duruduze-vav"));
+  spinFor(3s);  // no clipboard manager runs: the helper is the only one holding the text
+  EXPECT_FALSE(processGone(pid));
+  EXPECT_EQ(e2e::clipboardText(), "brew upgrade --cask duruduze-vav");
+
+  e2e::claimClipboard("another application's text");
+  EXPECT_TRUE(spinUntil([&] { return processGone(pid); })) << "stayed with nothing to serve";
+}
+
+// Helpers that never serve: none found, one that ends at once, one that never answers.
+TEST(WindowHelperMissing, AlertsAnswerAsEscapeAndWindowsStayUnshown) {
+  TempDir dir;
+  writeFile(dir.path() + "/ends", "#!/bin/sh\nexit 3\n", 0755);
+  writeFile(dir.path() + "/hangs", "#!/bin/sh\nexec sleep 60\n", 0755);
+  for (const std::optional<std::string>& executable :
+       {std::optional<std::string>(), std::optional(dir.path() + "/ends"),
+        std::optional(dir.path() + "/hangs")}) {
+    SCOPED_TRACE(executable.value_or("none"));
+    auto helper = std::make_shared<WindowHelper>(executable);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(makeAlertsProxy(helper)->runModal({"Finish setup", "", {"Install", "Later"}}), 1001);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("duruduze-vav: cannot start the window helper"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;  // one line
+
+    // The next uses try again, and say nothing new about the same reason.
+    ::testing::internal::CaptureStderr();
+    auto windows = makeReportWindowsProxy(helper);
+    auto report = windows->makeReportWindow(ReportWindowLayout{});
+    report->setTitle("Zavorido — earnings");
+    report->showAndMakeKey();
+    makePasteboardProxy(helper)->setString("text");
+    EXPECT_TRUE(spinUntil([&] { return helper->pid() == -1; }));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk
