@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,7 +65,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
  private:
   // Launch and refresh.
   void refresh();
-  void applyRefresh(std::optional<reports::Status> status);
+  void applyRefresh(std::optional<reports::Status> status, bool toolMissing,
+                    const std::vector<std::string>& searched);
+  // After the machine wakes: the status at once, and the update check if it came due asleep.
+  void resumed();
   // Updates.
   void checkForUpdates();
   void applyUpdate(reports::UpdateInfo update);
@@ -83,6 +87,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static bool hasWorkingPython(const platform::FileSystem& files,
                                const std::vector<std::string>& locations);
   void offerPythonInstall();
+  void installPython();
 
   // What background work may touch: thread-safe services only, never the controller.
   struct Background {
@@ -102,6 +107,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Cancellable> updateTimer_;
   std::optional<reports::Status> lastStatus_;
   std::optional<reports::UpdateInfo> lastUpdate_;
+  // When the last update check started, on the clock that counts suspended time too.
+  std::optional<std::chrono::duration<double>> lastUpdateCheck_;
+  // No tool found, or the one found cannot start; the header says so instead of waiting.
+  bool toolMissing_ = false;
   DetailWindowController detail_;
   const platform::Color fg_;
   const platform::Color dim_;

@@ -22,6 +22,10 @@ class FileSystem {
   // no file left behind.
   virtual std::optional<std::string> copyToTemporary(const std::string& source,
                                                      const std::string& directory) = 0;
+  // Creates a new, uniquely named symbolic link to `target` inside `directory`, ready to be
+  // renamed over its final place. Returns the link's path; nothing on failure.
+  virtual std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                        const std::string& directory) = 0;
   virtual bool setPermissions(const std::string& path, unsigned mode) = 0;
   // Atomically replaces `to` by `from`.
   virtual bool rename(const std::string& from, const std::string& to) = 0;

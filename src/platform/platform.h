@@ -7,13 +7,16 @@
 #include "platform/color.h"
 #include "platform/dispatch.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/login_item.h"
+#include "platform/package_installer.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
 #include "platform/process_environment.h"
 #include "platform/report_window.h"
 #include "platform/script_runner.h"
 #include "platform/status_item.h"
+#include "platform/system_events.h"
 #include "platform/workspace.h"
 
 namespace dv::platform {
@@ -35,6 +38,9 @@ struct Platform {
   Bundle& bundle;
   ProcessEnvironment& environment;
   ChildProcesses& processes;
+  PackageInstaller& packages;
+  SystemEvents& systemEvents;
+  Log& log;
 };
 
 }  // namespace dv::platform

@@ -18,6 +18,7 @@ struct MenuInputs {
   DisplayMode mode = DisplayMode::full;
   bool loginItemEnabled = false;
   std::string siteName;  // shown after "Open "
+  bool toolMissing = false;  // no tool found, or it cannot start
 };
 
 // The complete menu, in order, for the given state. Pure.

@@ -23,6 +23,9 @@ platform::Platform FakePlatform::platform() {
       bundle,
       environment,
       realProcesses_ ? *realProcesses_ : static_cast<platform::ChildProcesses&>(processes),
+      packages,
+      systemEvents,
+      log,
   };
 }
 

@@ -48,6 +48,9 @@ class FakePlatform {
   FakeBundle bundle;
   FakeProcessEnvironment environment;
   FakeChildProcesses processes{journal};
+  FakePackageInstaller packages{journal};
+  FakeSystemEvents systemEvents;
+  FakeLog log;
 
  private:
   std::unique_ptr<platform::ChildProcesses> realProcesses_;

@@ -97,6 +97,10 @@ class RemappedFileSystem final : public platform::FileSystem {
                                              const std::string& directory) override {
     return real_.copyToTemporary(map_(source), map_(directory));
   }
+  std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                const std::string& directory) override {
+    return real_.symlinkToTemporary(map_(target), map_(directory));
+  }
   bool setPermissions(const std::string& path, unsigned mode) override {
     return real_.setPermissions(map_(path), mode);
   }

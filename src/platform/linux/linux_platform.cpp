@@ -8,6 +8,7 @@
 
 #include "build_info.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/session_services.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gtk {
@@ -17,7 +18,7 @@ namespace {
 std::string ownExecutable() {
   char path[4096];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return kAppId;
+  if (length <= 0) return kProgramName;
   return std::string(path, static_cast<std::size_t>(length));
 }
 
@@ -45,7 +46,7 @@ class Services final : public LinuxPlatform {
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
-        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" + kAppId +
+        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" + kProgramName +
                                      "/preferences.ini")),
         dispatch_(makeDispatch()),
         colors_(makeColors()) {}
@@ -53,7 +54,8 @@ class Services final : public LinuxPlatform {
   platform::Platform platform() override {
     return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
             *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
-            *colors_,      *files_,     *bundle_,    *environment_,   *processes_};
+            *colors_,      *files_,     *bundle_,    *environment_,   *processes_,
+            *session_.packages, *session_.systemEvents, *session_.log};
   }
 
  private:
@@ -79,12 +81,13 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Colors> colors_;
+  SessionServices session_{.packages = makePackageKitInstaller(std::string(kAppId) + ".desktop")};
 };
 
 }  // namespace
 
 std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
-  g_set_prgname(kAppId);  // the window class, matched against duruduze-vav.desktop
+  g_set_prgname(kAppId);  // the window class, matched against the desktop entry's name
   g_set_application_name(kAppName);
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   return std::make_unique<Services>();

@@ -89,6 +89,8 @@ class CaptureLoop {
       waitForEvent(now, result);
     }
     reap();
+    if (WIFEXITED(waitStatus_)) result.exitStatus = WEXITSTATUS(waitStatus_);
+    if (WIFSIGNALED(waitStatus_)) result.terminatingSignal = WTERMSIG(waitStatus_);
   }
 
  private:
@@ -218,12 +220,12 @@ class CaptureLoop {
     if (gone_) return;
     gone_ = true;
     if (!exited_) signalGroup(SIGKILL);  // only when the loop was left early
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
     }
   }
 
   const pid_t pid_;
+  int waitStatus_ = 0;
   FileDescriptor output_;
   FileDescriptor processFd_;
   const std::size_t maxBytes_;
