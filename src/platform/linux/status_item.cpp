@@ -122,7 +122,7 @@ class IndicatorStatusItem final : public StatusItem {
  private:
   void createIndicator() {
     indicator_ =
-        app_indicator_new(kAppId, icon_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        app_indicator_new(kProgramName, icon_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (icons_->directory()) {
       app_indicator_set_icon_theme_path(indicator_, icons_->directory()->c_str());
     }
