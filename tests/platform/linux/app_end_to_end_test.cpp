@@ -170,7 +170,7 @@ TEST_F(EndToEndTest, LaunchAtLoginWritesTheAutostartEntryAndMovesTheCheckMark) {
   ASSERT_FALSE(bus.empty());
   auto menu = client.menuPath(bus);
   ASSERT_TRUE(menu);
-  std::string entry = home.path() + "/.config/autostart/duruduze-vav.desktop";
+  std::string entry = home.path() + "/.config/autostart/app.zavorido.DuruduzeVav.desktop";
   for (int on : {1, 0}) {
     auto row = rowWhen(bus, *menu, "Launch at login", [](const ExportedItem&) { return true; });
     ASSERT_TRUE(row);
