@@ -102,8 +102,8 @@ AppSettings linuxSettings(std::string siteURL, std::string siteName, PackageMana
   s.upgradeTextAfter =
       "\n\nOtherwise download the new version from the website and install it over this one.";
   s.upgradeButtons = {"Download", "Copy command", "Cancel"};
-  s.defaultUpgradeCommand = dnf ? "sudo dnf upgrade duruduze-vav"
-                                : "sudo apt install --only-upgrade duruduze-vav";
+  s.defaultUpgradeCommand =
+      dnf ? "sudo dnf upgrade duruduze-vav" : "sudo apt install --only-upgrade duruduze-vav";
   s.pythonOfferText =
       "Duruduze Vav reads your earnings with a small Python tool, and Python 3 is not installed. "
       "Install it now? Your system will ask for your password; earnings appear once it "

@@ -105,7 +105,8 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
 // the due time would wait hours more; the boot clock does count it.
 void AppDelegate::resumed() {
   refresh();
-  if (!lastUpdateCheck_ || platform_.systemEvents.sinceBoot() - *lastUpdateCheck_ >= kUpdateInterval)
+  if (!lastUpdateCheck_ ||
+      platform_.systemEvents.sinceBoot() - *lastUpdateCheck_ >= kUpdateInterval)
     checkForUpdates();
 }
 

@@ -9,10 +9,10 @@
 namespace dv::platform {
 
 struct CaptureRequest {
-  std::string executable;               // absolute path, run as is (no PATH search, no shell)
-  std::vector<std::string> arguments;   // argv[1..]
-  std::vector<std::string> environment; // complete environment, NAME=VALUE
-  bool mergeStderr = true;              // stderr into the same pipe, else to the null device
+  std::string executable;                // absolute path, run as is (no PATH search, no shell)
+  std::vector<std::string> arguments;    // argv[1..]
+  std::vector<std::string> environment;  // complete environment, NAME=VALUE
+  bool mergeStderr = true;               // stderr into the same pipe, else to the null device
   std::chrono::duration<double> timeout{20.0};
   std::size_t maxOutputBytes = 32u << 20;  // kept; the rest is drained and dropped
 };

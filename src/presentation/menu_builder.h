@@ -17,7 +17,7 @@ struct MenuInputs {
   std::optional<reports::UpdateInfo> update;
   DisplayMode mode = DisplayMode::full;
   bool loginItemEnabled = false;
-  std::string siteName;  // shown after "Open "
+  std::string siteName;      // shown after "Open "
   bool toolMissing = false;  // no tool found, or it cannot start
 };
 

@@ -34,7 +34,8 @@ std::string toolSearchPath(const std::string& home, const std::vector<std::strin
 
 std::vector<std::string> searchedPlaces(const ToolEnvironment& env) {
   std::vector<std::string> places = installLocations(env.process.homeDirectory(), env.directories);
-  if (const auto resources = env.bundle.resourcesDirectory()) places.push_back(*resources + "/glimmet");
+  if (const auto resources = env.bundle.resourcesDirectory())
+    places.push_back(*resources + "/glimmet");
   return places;
 }
 

@@ -14,8 +14,8 @@ bool hasName(const std::string& entry, std::string_view name) {
 
 // The inherited environment with PATH and HOME replaced (every inherited copy of them dropped,
 // environ may hold duplicates); every other entry passes unchanged.
-std::vector<std::string> toolVariables(std::vector<std::string> inherited,
-                                       const std::string& home, const std::string& path) {
+std::vector<std::string> toolVariables(std::vector<std::string> inherited, const std::string& home,
+                                       const std::string& path) {
   std::erase_if(inherited, [](const std::string& entry) {
     return hasName(entry, "PATH") || hasName(entry, "HOME");
   });
@@ -102,8 +102,7 @@ std::string runDescription(const platform::CaptureRequest& request,
   }
   if (result.timedOut) line += " after the timeout";
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f s",
-                std::chrono::duration<double>(elapsed).count());
+  std::snprintf(seconds, sizeof seconds, "%.3f s", std::chrono::duration<double>(elapsed).count());
   line += ", ";
   line += seconds;
   line += ", " + std::to_string(result.output.size()) + " bytes read";

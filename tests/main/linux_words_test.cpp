@@ -116,7 +116,8 @@ TEST_F(ControllerTest, VerboseWritesOneLinePerRunAndQuietWritesNone) {
   EXPECT_TRUE(lines[0].ends_with(" s, " + std::to_string(statusJson("1.00", "2.00").size()) +
                                  " bytes read"))
       << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("ran glimmet update --check --json --app-version 1.2.3: ")) << lines[1];
+  EXPECT_TRUE(lines[1].starts_with("ran glimmet update --check --json --app-version 1.2.3: "))
+      << lines[1];
 }
 
 }  // namespace

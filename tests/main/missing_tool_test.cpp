@@ -23,10 +23,11 @@ TEST_F(MissingToolTest, NoToolAnywhereSaysSoInTheHeaderAndOnceInTheLog) {
   EXPECT_EQ(header(), "loading\u2026 \u00b7 health \u2014");  // nothing known yet
   fake.dispatch.runUntilIdle();
   EXPECT_EQ(header(), kNotFound);
-  EXPECT_EQ(fake.log.lines(),
-            (std::vector<std::string>{
-                "glimmet not found or cannot be started; looked in /home/tester/.local/bin/glimmet, "
-                "/usr/local/bin/glimmet, /usr/bin/glimmet, /opt/dv/share/duruduze-vav/glimmet"}));
+  EXPECT_EQ(
+      fake.log.lines(),
+      (std::vector<std::string>{
+          "glimmet not found or cannot be started; looked in /home/tester/.local/bin/glimmet, "
+          "/usr/local/bin/glimmet, /usr/bin/glimmet, /opt/dv/share/duruduze-vav/glimmet"}));
   // Still missing at the next runs: no new line.
   tick(60.0);
   refreshNow();

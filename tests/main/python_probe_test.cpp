@@ -126,18 +126,18 @@ TEST_P(InstallFallbackTest, WithoutAPackageServiceTheCommandRunsInATerminal) {
   fake.alerts.answerNext(1000);
   probe(app::linuxSettings(kSiteURL, kSiteName, GetParam().manager));
   EXPECT_EQ(fake.packages.requests.size(), 1u);
-  EXPECT_EQ(fake.scripts.sources(),
-            (std::vector<std::string>{"tell application \"Terminal\"\n    activate\n    do script \"" +
-                                      GetParam().command + "\"\nend tell"}));
+  EXPECT_EQ(
+      fake.scripts.sources(),
+      (std::vector<std::string>{"tell application \"Terminal\"\n    activate\n    do script \"" +
+                                GetParam().command + "\"\nend tell"}));
   EXPECT_EQ(fake.scripts.executions(), 1);
   EXPECT_TRUE(fake.processes.detachedLaunches().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, InstallFallbackTest,
-                         ::testing::Values(FallbackCase{app::PackageManager::apt,
-                                                        "sudo apt install python3"},
-                                           FallbackCase{app::PackageManager::dnf,
-                                                        "sudo dnf install python3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Managers, InstallFallbackTest,
+    ::testing::Values(FallbackCase{app::PackageManager::apt, "sudo apt install python3"},
+                      FallbackCase{app::PackageManager::dnf, "sudo dnf install python3"}));
 
 TEST_F(PythonProbeTest, OnLinuxWhenNothingCanStartNothingHappens) {
   for (const bool compiles : {true, false}) {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>

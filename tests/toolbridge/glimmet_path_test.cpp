@@ -64,13 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallLocationsTest, AreTheHomeCopyThenThePackageManagers) {
-  const std::vector<std::string> expected = {
-      "/home/me/.local/bin/glimmet", "/opt/homebrew/bin/glimmet", "/usr/local/bin/glimmet"};
+  const std::vector<std::string> expected = {"/home/me/.local/bin/glimmet",
+                                             "/opt/homebrew/bin/glimmet", "/usr/local/bin/glimmet"};
   EXPECT_EQ(installLocations("/home/me", {"~/.local/bin", "/opt/homebrew/bin", "/usr/local/bin"}),
             expected);
   // Only a leading "~" followed by a slash (or alone) is the home directory.
-  EXPECT_EQ(installLocations("/home/me", {"~", "/x/~/bin", "~other/bin"}),
-            (std::vector<std::string>{"/home/me/glimmet", "/x/~/bin/glimmet", "~other/bin/glimmet"}));
+  EXPECT_EQ(
+      installLocations("/home/me", {"~", "/x/~/bin", "~other/bin"}),
+      (std::vector<std::string>{"/home/me/glimmet", "/x/~/bin/glimmet", "~other/bin/glimmet"}));
 }
 
 TEST(ToolSearchPathTest, IsTheInstallDirectoriesThenTheSystemOnesEachOnce) {
@@ -101,9 +102,9 @@ TEST(GlimmetPathSearchTest, FollowsTheDirectoriesItIsGiven) {
   EXPECT_EQ(findGlimmet(linux), "/usr/bin/glimmet");
   // The default directories are the other platform's, where Homebrew's comes second.
   EXPECT_EQ(glimmetPath(tools.env()), "/opt/homebrew/bin/glimmet");
-  EXPECT_EQ(searchedPlaces(linux),
-            (std::vector<std::string>{tools.homeTool(), "/usr/local/bin/glimmet",
-                                      "/usr/bin/glimmet"}));
+  EXPECT_EQ(
+      searchedPlaces(linux),
+      (std::vector<std::string>{tools.homeTool(), "/usr/local/bin/glimmet", "/usr/bin/glimmet"}));
 }
 
 TEST(GlimmetPathSearchTest, IsMadeAnewOnEveryCall) {

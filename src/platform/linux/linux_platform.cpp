@@ -46,16 +46,30 @@ class Services final : public LinuxPlatform {
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
-        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" + kProgramName +
-                                     "/preferences.ini")),
+        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" +
+                                     kProgramName + "/preferences.ini")),
         dispatch_(makeDispatch()),
         colors_(makeColors()) {}
 
   platform::Platform platform() override {
-    return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
-            *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
-            *colors_,      *files_,     *bundle_,    *environment_,   *processes_,
-            *session_.packages, *session_.systemEvents, *session_.log};
+    return {*application_,
+            *statusBar_,
+            *alerts_,
+            *reportWindows_,
+            *workspace_,
+            *pasteboard_,
+            *scripts_,
+            *loginItem_,
+            *preferences_,
+            *dispatch_,
+            *colors_,
+            *files_,
+            *bundle_,
+            *environment_,
+            *processes_,
+            *session_.packages,
+            *session_.systemEvents,
+            *session_.log};
   }
 
  private:

@@ -96,10 +96,10 @@ class AutostartLoginItem final : public LoginItem {
     }
     GKeyFile* file = g_key_file_new();
     bool moved = false;
-    if (g_key_file_load_from_file(file, old.c_str(),
-                                  static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS |
-                                                             G_KEY_FILE_KEEP_TRANSLATIONS),
-                                  nullptr)) {
+    if (g_key_file_load_from_file(
+            file, old.c_str(),
+            static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+            nullptr)) {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
       gsize length = 0;
       gchar* data = g_key_file_to_data(file, &length, nullptr);

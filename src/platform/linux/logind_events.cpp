@@ -20,10 +20,12 @@ class LogindEvents final : public SystemEvents {
   // The subscription delivers on the main context of the thread that makes it: the main thread.
   LogindEvents() : bus_(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
     if (bus_ == nullptr) return;
+    // A system bus that restarts must not end the application: resume events just stop.
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     subscription_ = g_dbus_connection_signal_subscribe(
         bus_, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-        "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &LogindEvents::onSignal,
-        this, nullptr);
+        "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &LogindEvents::onSignal, this,
+        nullptr);
   }
   ~LogindEvents() override {
     if (bus_ == nullptr) return;

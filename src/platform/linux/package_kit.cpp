@@ -47,18 +47,24 @@ class PackageKitInstaller final : public PackageInstaller {
         g_variant_builder_add(&names, "s", package.c_str());
       GVariantBuilder platformData;
       g_variant_builder_init(&platformData, G_VARIANT_TYPE("a{sv}"));
-      // The default interaction: confirm, show progress and the result.
-      g_dbus_connection_call(bus, kName, kPath, kInterface, "InstallPackageNames",
-                             g_variant_new("(asssa{sv})", &names, "", desktopId_.c_str(),
-                                           &platformData),
-                             nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr,
-                             nullptr);
+      // The default interaction: confirm, show progress and the result. The reply is awaited
+      // only to be dropped: without a callback the message could still sit unsent when the
+      // last reference to the connection goes, whereas a pending call holds the connection.
+      g_dbus_connection_call(
+          bus, kName, kPath, kInterface, "InstallPackageNames",
+          g_variant_new("(asssa{sv})", &names, "", desktopId_.c_str(), &platformData), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &PackageKitInstaller::replied, nullptr);
     }
     g_object_unref(bus);
     return owned;
   }
 
  private:
+  static void replied(GObject* bus, GAsyncResult* result, gpointer) {
+    if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr))
+      g_variant_unref(reply);
+  }
+
   const std::string desktopId_;
 };
 

@@ -10,11 +10,11 @@ constexpr std::string_view kPrefix =
 constexpr std::string_view kSuffix = "\"\nend tell";
 static_assert(kPrefix.size() == 56 && kSuffix.size() == 10);
 
-// The login shell's whole program (the variable is kTerminalCommandVariable): only an exec, a quoted string and a variable in double
-// quotes, which every common shell (sh, bash, zsh, fish, csh) reads alike. The POSIX shell then
-// takes the command line out of the environment (so nothing the tool runs sees it), runs it and
-// becomes the user's shell. The trap gives that shell a handler for SIGINT, so Ctrl+C ends the
-// command (which gets the default action back) but not the window.
+// The login shell's whole program (the variable is kTerminalCommandVariable): only an exec, a
+// quoted string and a variable in double quotes, which every common shell (sh, bash, zsh, fish,
+// csh) reads alike. The POSIX shell then takes the command line out of the environment (so nothing
+// the tool runs sees it), runs it and becomes the user's shell. The trap gives that shell a handler
+// for SIGINT, so Ctrl+C ends the command (which gets the default action back) but not the window.
 constexpr const char* kLoginProgram =
     "exec /bin/sh -c 'c=$DV_TERMINAL_COMMAND; unset DV_TERMINAL_COMMAND; trap : INT; eval \"$c\"; "
     "exec \"${SHELL:-/bin/sh}\"'";

@@ -110,8 +110,8 @@ class PosixFileSystem final : public FileSystem {
     std::random_device seed;
     std::mt19937 pick(seed());
     for (int attempt = 0; attempt < 64; ++attempt) {
-      const std::string name = directory + "/." + baseName(target) + ".link" +
-                               std::to_string(pick() % 1000000000u);
+      const std::string name =
+          directory + "/." + baseName(target) + ".link" + std::to_string(pick() % 1000000000u);
       if (::symlink(target.c_str(), name.c_str()) == 0) return name;
       if (errno != EEXIST) return std::nullopt;
     }

@@ -30,7 +30,8 @@ constexpr const char* kAppId = "app.zavorido.DuruduzeVav";
 class Launch {
  public:
   Launch(const std::string& home, std::vector<std::string> arguments, bool withDisplay = true)
-      : out_(home + "/out." + std::to_string(++count_)), err_(home + "/err." + std::to_string(count_)) {
+      : out_(home + "/out." + std::to_string(++count_)),
+        err_(home + "/err." + std::to_string(count_)) {
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>\"$ERR\"",
                                   DV_APP_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -44,8 +45,8 @@ class Launch {
     env = g_environ_setenv(env, "ERR", err_.c_str(), TRUE);
     if (!withDisplay) env = g_environ_unsetenv(env, "DISPLAY");
     GError* error = nullptr;
-    started_ = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                             nullptr, &pid_, &error);
+    started_ = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                             &pid_, &error);
     g_strfreev(env);
     if (error != nullptr) {
       ADD_FAILURE() << error->message;
@@ -124,7 +125,9 @@ TEST_F(AppOptionsTest, OptionsAnswerWithoutADisplayAndExitAsTold) {
            Case{{"--help"}, 0, "Usage: duruduze-vav [OPTION]...\n", ""},
            Case{{"--version"}, 0, "duruduze-vav (Duruduze Vav) ", ""},
            Case{{"--verbose", "--version"}, 0, "duruduze-vav (Duruduze Vav) ", ""},
-           Case{{"--bogus"}, 2, "",
+           Case{{"--bogus"},
+                2,
+                "",
                 "duruduze-vav: unrecognized option '--bogus'\nUsage: duruduze-vav [OPTION]...\n"},
            Case{{"now"}, 2, "", "duruduze-vav: extra operand 'now'\nUsage: "},
        }) {
@@ -175,7 +178,8 @@ TEST_F(AppOptionsTest, VerboseWritesALinePerToolRun) {
 TEST_F(AppOptionsTest, AMissingToolIsNamedOnceOnStandardError) {
   Launch app(home.path(), {});
   const std::string line = "duruduze-vav: glimmet not found or cannot be started; looked in " +
-                           home.path() + "/.local/bin/glimmet, /usr/local/bin/glimmet, "
+                           home.path() +
+                           "/.local/bin/glimmet, /usr/local/bin/glimmet, "
                            "/usr/bin/glimmet";
   ASSERT_TRUE(spinUntil([&] { return app.err().find(line) != std::string::npos; })) << app.err();
   spinFor(std::chrono::seconds(2));

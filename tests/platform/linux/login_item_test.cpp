@@ -115,8 +115,7 @@ TEST_F(LoginItemTest, SwitchesThatLeaveItOnReadAsOn) {
         std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=false\n"),
         std::string("[Desktop Entry]\nType=Application\nExec=x\n")}) {
     writeFile(entry, contents);
-    EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(),
-              LoginItemStatus::enabled)
+    EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(), LoginItemStatus::enabled)
         << contents;
   }
 }
@@ -129,8 +128,9 @@ TEST_F(LoginItemTest, AnEntryUnderTheOldNameMovesWithItsStateAndGainsTheIcon) {
   for (const Case& c : {
            Case{"[Desktop Entry]\nType=Application\nExec=/opt/dv\n# mine\nX-Mine=kept\n",
                 LoginItemStatus::enabled},
-           Case{"[Desktop Entry]\nType=Application\nExec=/opt/dv\nX-GNOME-Autostart-enabled=false\n",
-                LoginItemStatus::notRegistered},
+           Case{
+               "[Desktop Entry]\nType=Application\nExec=/opt/dv\nX-GNOME-Autostart-enabled=false\n",
+               LoginItemStatus::notRegistered},
            Case{"[Desktop Entry]\nType=Application\nExec=/opt/dv\nHidden=true\n",
                 LoginItemStatus::notRegistered},
        }) {

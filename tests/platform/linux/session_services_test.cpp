@@ -2,6 +2,8 @@
 // logind on a system bus. Each test starts its own dbus-daemon, so nothing of the machine's
 // buses is touched.
 
+#include "platform/linux/session_services.h"
+
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/session_services.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
@@ -29,10 +30,10 @@ class PrivateBus {
     const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
     gint out = -1;
     GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH |
-                                                           G_SPAWN_DO_NOT_REAP_CHILD),
-                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(
+            nullptr, const_cast<char**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, &pid_, nullptr, &out, nullptr, &error)) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
       return;
@@ -41,10 +42,13 @@ class PrivateBus {
     while (::read(out, &c, 1) == 1 && c != '\n') address_ += c;
     ::close(out);
   }
-  ~PrivateBus() {
+  ~PrivateBus() { stop(); }
+
+  void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -116,12 +120,19 @@ class PackageKitTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(bus.address().empty());
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    // The process's shared connection to this bus outlives it; its going must not end the
+    // tests that follow (the application itself does end with its session).
+    // Held for the whole test: GLib keeps the shared connection only while someone does.
+    shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(shared, nullptr);
+    g_dbus_connection_set_exit_on_close(shared, FALSE);
   }
   void TearDown() override {
     if (service != nullptr) {
       g_dbus_connection_unregister_object(service, registration);
       g_object_unref(service);
     }
+    if (shared != nullptr) g_object_unref(shared);
   }
 
   // The stand-in: the object on a connection of its own, not yet under the service's name.
@@ -130,13 +141,14 @@ class PackageKitTest : public ::testing::Test {
     ASSERT_NE(service, nullptr);
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kModify2, nullptr);
     static const GDBusInterfaceVTable vtable{onMethod, nullptr, nullptr, {}};
-    registration = g_dbus_connection_register_object(service, "/org/freedesktop/PackageKit",
-                                                     info->interfaces[0], &vtable, &calls,
-                                                     nullptr, nullptr);
+    registration =
+        g_dbus_connection_register_object(service, "/org/freedesktop/PackageKit",
+                                          info->interfaces[0], &vtable, &calls, nullptr, nullptr);
     g_dbus_node_info_unref(info);
   }
 
   PrivateBus bus;
+  GDBusConnection* shared = nullptr;
   GDBusConnection* service = nullptr;
   guint registration = 0;
   std::vector<Call> calls;
@@ -198,8 +210,26 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   emitPrepareForSleep(logind, false);
   spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(resumes, 1);
+
+  // A system bus that goes away ends nothing: the events just stop.
+  auto survivor = makeLogindEvents();
+  survivor->onResume([&resumes] { ++resumes; });
   g_object_unref(impostor);
   g_object_unref(logind);
+  system.stop();
+  spinFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST(LogindEventsTest, WithoutASystemBusNothingHappens) {
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/dv-test-bus", 1);
+  auto events = makeLogindEvents();
+  int resumes = 0;
+  events->onResume([&resumes] { ++resumes; });
+  const auto first = events->sinceBoot();
+  spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(resumes, 0);
+  EXPECT_GE(events->sinceBoot(), first);
 }
 
 }  // namespace
