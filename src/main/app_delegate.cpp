@@ -82,8 +82,10 @@ platform::Color AppDelegate::color(ColorRole role) const {
 }
 
 toolbridge::ToolEnvironment AppDelegate::toolEnvironment() const {
-  return toolbridge::ToolEnvironment{platform_.environment, platform_.files, platform_.bundle,
-                                     platform_.processes};
+  return toolbridge::ToolEnvironment{
+      platform_.environment,     platform_.files,
+      platform_.bundle,          platform_.processes,
+      settings_.toolDirectories, settings_.verbose ? &platform_.log : nullptr};
 }
 
 AppDelegate::Background AppDelegate::background() const {

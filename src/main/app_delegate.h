@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,7 +68,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Launch and refresh. refresh() and checkForUpdates() ask their gate; start…() runs.
   void refresh();
   void startRefresh();
-  void applyRefresh(std::optional<reports::Status> status);
+  void applyRefresh(std::optional<reports::Status> status, bool toolMissing,
+                    const std::vector<std::string>& searched);
+  // After the machine wakes: the status at once, and the update check if it came due asleep.
+  void resumed();
   // Updates.
   void checkForUpdates();
   void startUpdateCheck();
@@ -90,6 +94,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static bool hasWorkingPython(const platform::FileSystem& files,
                                const std::vector<std::string>& locations);
   void offerPythonInstall();
+  void installPython();
 
   // What background work may touch: thread-safe services only, never the controller.
   struct Background {
@@ -111,6 +116,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::optional<reports::UpdateInfo> lastUpdate_;
   // When lastStatus_ was accepted: the tooltip tells it, so stale figures do not look current.
   std::optional<platform::Clock::TimePoint> lastStatusTime_;
+  // When the last update check started, on the clock that counts suspended time too.
+  std::optional<std::chrono::duration<double>> lastUpdateCheck_;
+  // No tool found, or the one found cannot start; the header says so instead of waiting.
+  bool toolMissing_ = false;
   DetailWindowController detail_;
   const platform::Color fg_;
   const platform::Color dim_;

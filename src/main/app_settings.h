@@ -9,16 +9,50 @@ namespace dv::app {
 struct AppSettings {
   std::string siteURL;   // the product website
   std::string siteName;  // shown after "Open "
+  // Where the tool is installed, in search order; a leading "~" stands for the home directory.
+  // The tool's PATH is built from the same directories.
+  std::vector<std::string> toolDirectories;
   // Where a python3 interpreter is looked for, in order.
   std::vector<std::string> pythonLocations;
-  // The interpreter installer started from the offer.
+  // The interpreter installer started from the offer, when no package service takes the
+  // request (an empty executable: none).
   std::string installerExecutable;
   std::vector<std::string> installerArguments;
+  // The package a package service is asked for, and the command line run in a terminal when
+  // no such service runs (empty: none).
+  std::string pythonPackage;
+  std::string pythonInstallCommand;
+
+  // The application-update offer: the informative text around the command, the three buttons
+  // and the command shown when the report names none.
+  std::string upgradeTextBefore;
+  std::string upgradeTextAfter;
+  std::vector<std::string> upgradeButtons;
+  std::string defaultUpgradeCommand;
+
+  // The Python offer: informative text and the two buttons (install first).
+  std::string pythonOfferText;
+  std::vector<std::string> pythonOfferButtons;
+
+  // One line per tool run on the log (arguments, exit status, duration, bytes read).
+  bool verbose = false;
 };
 
-// The macOS table, exactly as specified.
+// The package managers whose commands the Linux settings know.
+enum class PackageManager { apt, dnf };
+
+// The package manager of the distribution an os-release document describes: its ID, then each
+// word of its ID_LIKE, decides (Debian and its derivatives: apt; Fedora and its derivatives:
+// dnf); apt when nothing matches. Pure.
+PackageManager packageManagerFor(const std::string& osRelease);
+
+// The macOS table.
 AppSettings macSettings(std::string siteURL, std::string siteName);
-// The macOS table plus where Linux distributions install python3.
-AppSettings linuxSettings(std::string siteURL, std::string siteName);
+// The Linux words and places, with the commands of `manager`.
+AppSettings linuxSettings(std::string siteURL, std::string siteName,
+                          PackageManager manager = PackageManager::apt);
+
+// The contents of the os-release file at `path`, or empty text when it cannot be read.
+std::string readOsRelease(const std::string& path);
 
 }  // namespace dv::app

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "main/app_delegate.h"
 #include "toolbridge/glimmet.h"
+#include "toolbridge/terminal_script.h"
 
 namespace dv::app {
 
@@ -28,7 +30,8 @@ void AppDelegate::installBundledCLIIfNeeded() {
   const std::optional<std::string> resources = platform_.bundle.resourcesDirectory();
   if (resources) files.removeStaleTemporaries(directory, *resources + "/glimmet");
 
-  for (const std::string& location : toolbridge::installLocations(home)) {
+  for (const std::string& location :
+       toolbridge::installLocations(home, settings_.toolDirectories)) {
     // Whatever its age, an installed tool is never replaced here.
     if (files.isExecutableFile(location)) return;
   }
@@ -39,6 +42,11 @@ void AppDelegate::installBundledCLIIfNeeded() {
 
   if (!files.createDirectories(directory)) return;
 
+  if (shipped.starts_with("/usr/")) {
+    const std::optional<std::string> link = files.symlinkToTemporary(shipped, directory);
+    if (link && !files.rename(*link, target)) files.remove(*link);
+    return;
+  }
   const std::optional<std::string> temporary = files.copyToTemporary(shipped, directory);
   if (!temporary) return;
   if (!files.setPermissions(*temporary, kToolMode) || !files.rename(*temporary, target)) {
@@ -56,13 +64,26 @@ bool AppDelegate::hasWorkingPython(const platform::FileSystem& files,
 void AppDelegate::offerPythonInstall() {
   platform::AlertSpec alert;
   alert.messageText = "Finish setup: install Python";
-  alert.informativeText =
-      "Duruduze Vav reads your earnings with a small Python tool. Python comes with Apple's free "
-      "Command Line Tools. Install it now? macOS shows Apple's installer (about a minute); "
-      "earnings appear once it finishes.";
-  alert.buttons = {"Install", "Later"};
+  alert.informativeText = settings_.pythonOfferText;
+  alert.buttons = settings_.pythonOfferButtons;
   if (platform_.alerts.runModal(alert) != kInstall) return;
-  // Not waited for; an installer that cannot start is ignored.
+  installPython();
+}
+
+// The first way that starts wins: the desktop's package service, then the package manager in a
+// terminal, then the platform's own installer. None is waited for, and one that cannot start
+// is passed over quietly.
+void AppDelegate::installPython() {
+  if (!settings_.pythonPackage.empty() &&
+      platform_.packages.installPackages({settings_.pythonPackage})) {
+    return;
+  }
+  if (!settings_.pythonInstallCommand.empty()) {
+    std::unique_ptr<platform::Script> script = platform_.scripts.makeScript(
+        toolbridge::terminalRunCommandScript(settings_.pythonInstallCommand));
+    if (script && !script->execute()) return;
+  }
+  if (settings_.installerExecutable.empty()) return;
   platform_.processes.launchDetached(settings_.installerExecutable, settings_.installerArguments);
 }
 

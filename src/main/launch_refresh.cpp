@@ -44,6 +44,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   updateTimer_ = platform_.dispatch.scheduleRepeating(kUpdateInterval, [weak] {
     if (auto self = weak.lock()) self->checkForUpdates();
   });
+  platform_.systemEvents.onResume([weak] {
+    if (auto self = weak.lock()) self->resumed();
+  });
 
   // The probe reads only the file system and never holds the controller, so the controller
   // can never end up destroyed on a background thread.
@@ -70,27 +73,52 @@ void AppDelegate::startRefresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+    const bool found = toolbridge::findGlimmet(bg.tools).has_value();
     std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
                                                 toolbridge::kDefaultTimeout);
+    // A tool that is there but cannot start is as good as none.
+    const bool missing = !found || output.starts_with(toolbridge::kLaunchFailurePrefix);
     std::optional<reports::Status> status = reports::decodeStatus(output);
     toolbridge::releaseOutput(output);
-    bg.dispatch.asyncMain([weak, status = std::move(status)]() mutable {
-      if (auto self = weak.lock()) self->applyRefresh(std::move(status));
-    });
+    std::vector<std::string> searched;
+    if (missing) searched = toolbridge::searchedPlaces(bg.tools);
+    bg.dispatch.asyncMain(
+        [weak, status = std::move(status), missing, searched = std::move(searched)]() mutable {
+          if (auto self = weak.lock()) self->applyRefresh(std::move(status), missing, searched);
+        });
   });
 }
 
 // A report that does not decode keeps the one held; the title is redrawn either way. Only a
-// new report changes what the menu shows, so only then is it rebuilt.
-void AppDelegate::applyRefresh(std::optional<reports::Status> status) {
+// new report, or the tool going missing or coming back, changes what the menu shows, so only
+// then is it rebuilt. The log hears of a missing tool once, when it goes missing, not at every
+// refresh that finds it still missing.
+void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolMissing,
+                               const std::vector<std::string>& searched) {
   const bool accepted = status.has_value();
   if (accepted) {
     lastStatus_ = std::move(status);
     lastStatusTime_ = platform_.clock.now();
   }
+  const bool toolChanged = toolMissing != toolMissing_;
+  toolMissing_ = toolMissing;
+  if (toolChanged && toolMissing) {
+    std::string places;
+    for (const std::string& place : searched) places += (places.empty() ? "" : ", ") + place;
+    platform_.log.line("glimmet not found or cannot be started; looked in " + places);
+  }
   updateTitle();
-  if (accepted) rebuildMenu();
+  if (accepted || toolChanged) rebuildMenu();
   if (statusRuns_.finish()) startRefresh();
+}
+
+// The repeating check's timer does not count suspended time, so a machine that slept through
+// the due time would wait hours more; the boot clock does count it.
+void AppDelegate::resumed() {
+  refresh();
+  if (!lastUpdateCheck_ ||
+      platform_.systemEvents.sinceBoot() - *lastUpdateCheck_ >= kUpdateInterval)
+    checkForUpdates();
 }
 
 void AppDelegate::menuNeedsUpdate() {

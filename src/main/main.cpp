@@ -3,13 +3,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "build_info.h"
 #include "main/app_delegate.h"
 #include "main/app_settings.h"
+#include "main/command_line.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/single_instance.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --- command line and the one instance per session: before any display is opened ----------
+  const dv::app::CommandLine options =
+      dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (options.action) {
+    case dv::app::CommandLine::Action::help:
+      std::fputs(dv::app::helpText().c_str(), stdout);
+      return 0;
+    case dv::app::CommandLine::Action::version:
+      std::fputs(dv::app::versionText(dv::build::kVersion).c_str(), stdout);
+      return 0;
+    case dv::app::CommandLine::Action::usageError:
+      std::fprintf(stderr, "duruduze-vav: %s\n%s", options.error.c_str(),
+                   dv::app::helpText().c_str());
+      return dv::app::kUsageErrorStatus;
+    case dv::app::CommandLine::Action::run:
+      break;
+  }
+  // Held until the process ends: it is the claim on the session's one instance.
+  const auto instance = dv::platform::gtk::claimSingleInstance();
+  if (instance->anotherIsRunning()) return 0;
+  dv::app::AppSettings settings =
+      dv::app::linuxSettings(dv::build::kSiteUrl, dv::build::kSiteName,
+                             dv::app::packageManagerFor(dv::app::readOsRelease("/etc/os-release")));
+  settings.verbose = options.verbose;
+  // --- end of the command line block ------------------------------------------------------------
+
   auto desktop = dv::platform::gtk::makeLinuxPlatform();
   if (!desktop) {
     std::fprintf(stderr,
@@ -19,8 +50,7 @@ int main() {
   }
   dv::platform::Platform platform = desktop->platform();
   platform.application.setAccessoryPolicy();
-  auto delegate = std::make_shared<dv::app::AppDelegate>(
-      platform, dv::app::linuxSettings(dv::build::kSiteUrl, dv::build::kSiteName));
+  auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
   // Launching finishes once the event loop runs, as it does for an application delegate.
   platform.dispatch.asyncMain([&delegate] { delegate->applicationDidFinishLaunching(); });
   platform.application.run();

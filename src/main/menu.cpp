@@ -44,6 +44,7 @@ void AppDelegate::rebuildMenu() {
   inputs.mode = currentMode();
   inputs.loginItemEnabled = platform_.loginItem.status() == platform::LoginItemStatus::enabled;
   inputs.siteName = settings_.siteName;
+  inputs.toolMissing = toolMissing_;
 
   // The platform menu keeps its automatic enabling: a row that neither triggers an action nor
   // opens a submenu cannot be chosen, whatever the entry says (the header is such a row).

@@ -9,7 +9,6 @@
 namespace dv::app {
 
 namespace {
-constexpr const char* kDefaultUpgrade = "brew upgrade --cask duruduze-vav";
 constexpr int kDownload = 1000;
 constexpr int kCopyCommand = 1001;
 }  // namespace
@@ -20,6 +19,7 @@ void AppDelegate::checkForUpdates() {
 }
 
 void AppDelegate::startUpdateCheck() {
+  lastUpdateCheck_ = platform_.systemEvents.sinceBoot();
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
@@ -48,7 +48,7 @@ void AppDelegate::applyUpdate(reports::UpdateInfo update) {
 void AppDelegate::downloadAppUpdate() {
   // Fixed now, while the alert is built; the alert's modal loop may let a newer report in.
   std::string version;
-  std::string command = kDefaultUpgrade;
+  std::string command = settings_.defaultUpgradeCommand;
   if (lastUpdate_ && lastUpdate_->app) {
     if (lastUpdate_->app->latest) version = *lastUpdate_->app->latest;
     // A present but empty command is the tool's word: it is shown and copied as it is.
@@ -58,11 +58,8 @@ void AppDelegate::downloadAppUpdate() {
   platform::AlertSpec alert;
   alert.messageText = "Update Duruduze Vav";
   if (!version.empty()) alert.messageText += " \u2192 " + version;
-  alert.informativeText =
-      "Installed via Homebrew? Run:\n    " + command +
-      "\n\nOtherwise download the new app, then quit this one and replace it in your "
-      "Applications folder.";
-  alert.buttons = {"Download", "Copy brew command", "Cancel"};
+  alert.informativeText = settings_.upgradeTextBefore + command + settings_.upgradeTextAfter;
+  alert.buttons = settings_.upgradeButtons;
 
   const int answer = platform_.alerts.runModal(alert);
   if (answer == kDownload) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct CaptureResult {
   std::string output;       // raw bytes of stdout (and stderr when merged)
   bool truncated = false;   // output went past maxOutputBytes
   bool timedOut = false;
+  std::optional<int> exitStatus;         // the child's exit code, when it exited
+  std::optional<int> terminatingSignal;  // the signal that ended it, when one did
 };
 
 // Child processes. Thread-safe: any number of calls may run at once.

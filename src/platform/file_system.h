@@ -25,6 +25,10 @@ class FileSystem {
   // Removes what copyToTemporary(source, directory) calls of a process that was killed left in
   // `directory`; never a file another process is still writing, nor anything not made there.
   virtual void removeStaleTemporaries(const std::string& directory, const std::string& source) = 0;
+  // Creates a new, uniquely named symbolic link to `target` inside `directory`, ready to be
+  // renamed over its final place. Returns the link's path; nothing on failure.
+  virtual std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                        const std::string& directory) = 0;
   virtual bool setPermissions(const std::string& path, unsigned mode) = 0;
   // Atomically replaces `to` by `from`.
   virtual bool rename(const std::string& from, const std::string& to) = 0;

@@ -4,13 +4,13 @@
 
 namespace dv::platform {
 
-// Diagnostics for whoever started the application: the terminal, or the desktop session's log.
-// For failures the user met but no window reports. Thread-safe.
+// Diagnostic lines for whoever started the application (its standard error on Linux).
+// Thread-safe; each call writes one whole line, never interleaved with another.
 class Log {
  public:
   virtual ~Log() = default;
-  // One line: `message` (a single line, without the program's name or a newline).
-  virtual void line(const std::string& message) = 0;
+  // `text` holds no line break; the log adds the program's name in front and one at the end.
+  virtual void line(const std::string& text) const = 0;
 };
 
 }  // namespace dv::platform

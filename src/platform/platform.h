@@ -10,12 +10,14 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/login_item.h"
+#include "platform/package_installer.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
 #include "platform/process_environment.h"
 #include "platform/report_window.h"
 #include "platform/script_runner.h"
 #include "platform/status_item.h"
+#include "platform/system_events.h"
 #include "platform/workspace.h"
 
 namespace dv::platform {
@@ -38,6 +40,8 @@ struct Platform {
   ProcessEnvironment& environment;
   ChildProcesses& processes;
   Clock& clock;
+  PackageInstaller& packages;
+  SystemEvents& systemEvents;
   Log& log;
 };
 

@@ -61,13 +61,18 @@ MenuEntry submenuParent(std::string title, std::vector<MenuEntry> items) {
 
 // Keeps enabled = true and has no action: the platform's automatic enabling is what makes it
 // unselectable, and the controller applies that when it translates the entry.
-MenuEntry header(const std::optional<Status>& s) {
+MenuEntry header(const std::optional<Status>& s, bool toolMissing) {
   MenuEntry e;
   e.kind = EntryKind::header;
+  e.style = statusColor(s);
+  // Without a tool no report will ever come: the row says why instead of announcing a wait.
+  if (!s && toolMissing) {
+    e.title = "glimmet not found";
+    return e;
+  }
   const std::string verdict = s && s->verdict ? tool(*s->verdict) : "loading\u2026";
   const std::string health = s && s->health ? tool(*s->health) : kAbsent;
   e.title = row(verdict + kDot + "health " + health);
-  e.style = statusColor(s);
   return e;
 }
 
@@ -116,7 +121,7 @@ std::vector<MenuEntry> buildMenu(const MenuInputs& in) {
   const std::optional<UpdateInfo>& u = in.update;
   std::vector<MenuEntry> menu;
 
-  menu.push_back(header(s));
+  menu.push_back(header(s, in.toolMissing));
   if (s && s->token_source) {
     menu.push_back(
         info("token", tool(*s->token_source) + kDot + "CC " + versionOrUnknown(s->cc_version)));

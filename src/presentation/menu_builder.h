@@ -17,7 +17,8 @@ struct MenuInputs {
   std::optional<reports::UpdateInfo> update;
   DisplayMode mode = DisplayMode::full;
   bool loginItemEnabled = false;
-  std::string siteName;  // shown after "Open "
+  std::string siteName;      // shown after "Open "
+  bool toolMissing = false;  // no tool found, or it cannot start
 };
 
 // The complete menu, in order, for the given state. Pure.

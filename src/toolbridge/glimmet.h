@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,16 +11,26 @@
 namespace dv::toolbridge {
 
 inline constexpr std::string_view kLaunchFailurePrefix = "Couldn't run glimmet:\n";
-inline constexpr std::string_view kToolPathSuffix = "/.local/bin/glimmet";
-inline constexpr std::string_view kPathSuffix =
-    "/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin";
 inline constexpr std::chrono::duration<double> kDefaultTimeout{20.0};
 
-// The three install locations, in search order, for `home` (no trailing slash).
-std::array<std::string, 3> installLocations(const std::string& home);
+// `directory` with a leading "~" replaced by `home` (no trailing slash).
+std::string expandHome(const std::string& directory, const std::string& home);
 
-// The tool's executable: the first executable install location, else the shipped copy in the
-// resources directory, else install location 1. Never fails. Searched anew on every call.
+// The install locations (each directory followed by "/glimmet"), in search order.
+std::vector<std::string> installLocations(const std::string& home,
+                                          const std::vector<std::string>& directories);
+
+// The tool's PATH: the install directories, then /usr/bin and /bin, each once, in that order.
+std::string toolSearchPath(const std::string& home, const std::vector<std::string>& directories);
+
+// The first executable install location, else the shipped copy in the resources directory when
+// it is executable; nothing when neither exists. Searched anew on every call.
+std::optional<std::string> findGlimmet(const ToolEnvironment& env);
+
+// Every place findGlimmet looks, in order (the shipped copy last, when there are resources).
+std::vector<std::string> searchedPlaces(const ToolEnvironment& env);
+
+// The tool's executable: findGlimmet's answer, else install location 1. Never fails.
 std::string glimmetPath(const ToolEnvironment& env);
 
 // Runs the tool once and returns its output decoded as UTF-8 (empty for invalid UTF-8), or

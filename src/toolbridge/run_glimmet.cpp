@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,14 +15,38 @@ bool hasName(const std::string& entry, std::string_view name) {
 
 // The inherited environment with PATH and HOME replaced (every inherited copy of them dropped,
 // environ may hold duplicates); every other entry passes unchanged.
-std::vector<std::string> toolVariables(std::vector<std::string> inherited,
-                                       const std::string& home) {
+std::vector<std::string> toolVariables(std::vector<std::string> inherited, const std::string& home,
+                                       const std::string& path) {
   std::erase_if(inherited, [](const std::string& entry) {
     return hasName(entry, "PATH") || hasName(entry, "HOME");
   });
-  inherited.push_back("PATH=" + home + std::string(kPathSuffix));
+  inherited.push_back("PATH=" + path);
   inherited.push_back("HOME=" + home);
   return inherited;
+}
+
+// One line for --verbose: what ran, how it ended, how long it took and how much it printed.
+std::string runDescription(const platform::CaptureRequest& request,
+                           const platform::CaptureResult& result,
+                           std::chrono::steady_clock::duration elapsed) {
+  std::string line = "ran glimmet";
+  for (const std::string& argument : request.arguments) line += " " + argument;
+  if (!result.launched) return line + ": not started (" + result.launchError + ")";
+  line += ": ";
+  if (result.exitStatus) {
+    line += "exit status " + std::to_string(*result.exitStatus);
+  } else if (result.terminatingSignal) {
+    line += "stopped by signal " + std::to_string(*result.terminatingSignal);
+  } else {
+    line += "exit status unknown";
+  }
+  if (result.timedOut) line += " after the timeout";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f s", std::chrono::duration<double>(elapsed).count());
+  line += ", ";
+  line += seconds;
+  line += ", " + std::to_string(result.output.size()) + " bytes read";
+  return line;
 }
 
 platform::CaptureResult capture(const ToolEnvironment& env,
@@ -30,11 +55,18 @@ platform::CaptureResult capture(const ToolEnvironment& env,
   platform::CaptureRequest request;
   request.executable = glimmetPath(env);
   request.arguments = arguments;
-  request.environment = toolVariables(env.process.variables(), env.process.homeDirectory());
+  const std::string home = env.process.homeDirectory();
+  request.environment =
+      toolVariables(env.process.variables(), home, toolSearchPath(home, env.directories));
   request.mergeStderr = mergeStderr;
   request.timeout = timeout;
 
+  const auto started = std::chrono::steady_clock::now();
   platform::CaptureResult result = env.children.runAndCapture(request);
+  if (env.verboseLog != nullptr) {
+    env.verboseLog->line(
+        runDescription(request, result, std::chrono::steady_clock::now() - started));
+  }
   if (result.launched && result.truncated) dropCutCharacter(result.output);
   return result;
 }

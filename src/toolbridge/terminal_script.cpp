@@ -37,9 +37,13 @@ std::string scriptStringContent(std::string_view text) {
 
 }  // namespace
 
-std::string terminalRunScript(std::string_view path, std::string_view subcommand) {
+std::string terminalRunCommandScript(std::string_view commandLine) {
   return "tell application \"Terminal\"\n    activate\n    do script \"" +
-         scriptStringContent(shellCommandLine(path, subcommand)) + "\"\nend tell";
+         scriptStringContent(commandLine) + "\"\nend tell";
+}
+
+std::string terminalRunScript(std::string_view path, std::string_view subcommand) {
+  return terminalRunCommandScript(shellCommandLine(path, subcommand));
 }
 
 }  // namespace dv::toolbridge

@@ -50,7 +50,9 @@ class Desktop {
   // TERMINAL for the next start (the fake terminal unless changed).
   void setTerminal(std::string terminal) { terminal_ = std::move(terminal); }
 
-  std::string autostartEntry() const { return configHome_ + "/autostart/duruduze-vav.desktop"; }
+  std::string autostartEntry() const {
+    return configHome_ + "/autostart/app.zavorido.DuruduzeVav.desktop";
+  }
   std::string preferencesFile() const { return configHome_ + "/duruduze-vav/preferences.ini"; }
 
   // Each start of the fake browser: its arguments. Each start of the fake terminal: its

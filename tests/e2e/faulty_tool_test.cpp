@@ -191,7 +191,8 @@ TEST_F(FaultyTool, MissingToolIsFoundOnceInstalledWithoutARestart) {
   EXPECT_TRUE(panel->waitForLabel("Zavorido (offline)"));
   std::vector<std::string> rows = menuRows();
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0], kLoadingHeader);
+  // No report will come: the header says why instead of waiting.
+  EXPECT_EQ(rows[0], "glimmet not found (disabled) \u25CFsecondary");
   ASSERT_TRUE(panel->click({"Earnings detail…"}));
   auto report = waitForReport("Zavorido — earnings");
   ASSERT_TRUE(report);

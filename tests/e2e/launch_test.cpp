@@ -86,8 +86,7 @@ TEST_F(Launch, TheToolRunsWithTheArgumentsAndEnvironmentOfLaunch) {
   EXPECT_EQ(update[0].arguments, (std::vector<std::string>{"update", "--check", "--json",
                                                            "--app-version", DV_APP_VERSION}));
 
-  const std::string path =
-      desktop.home() + "/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin";
+  const std::string path = desktop.home() + "/.local/bin:/usr/local/bin:/usr/bin:/bin";
   for (const ToolRun& run : runs) {
     SCOPED_TRACE(run.arguments.empty() ? "" : run.arguments[0]);
     EXPECT_EQ(run.self, desktop.toolPath());

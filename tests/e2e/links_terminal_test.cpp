@@ -15,19 +15,6 @@ using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 using Records = std::vector<std::vector<std::string>>;
 
-// The command line a terminal's shell must receive: the tool's path as one single-quoted shell
-// word (each single quote closed, escaped and reopened), a space, the subcommand.
-std::string commandLine(const std::string& path, const std::string& subcommand) {
-  std::string quoted;
-  for (char c : path) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return "'" + quoted + "' " + subcommand;
-}
-
 class Links : public EndToEnd {
  protected:
   void SetUp() override {
@@ -78,10 +65,15 @@ TEST_P(TerminalCommand, RunsTheToolInTheTerminalWhichStaysOpen) {
       << "the terminal was never started";
   Records launches = desktop.terminalLaunches();
   ASSERT_EQ(launches.size(), 1u);
-  // A terminal named by $TERMINAL takes the program to run after -e.
-  ASSERT_GE(launches[0].size(), 2u);
-  EXPECT_EQ(launches[0].front(), "-e");
-  EXPECT_EQ(launches[0].back(), commandLine(desktop.toolPath(), c.subcommand));
+  // A terminal named by $TERMINAL takes the program to run after -e: the user's shell, as a
+  // login shell, which is handed the command line (in its environment, not its arguments).
+  ASSERT_EQ(launches[0].size(), 5u);
+  EXPECT_EQ(launches[0][0], "-e");
+  EXPECT_EQ(launches[0][1].front(), '/') << launches[0][1];
+  EXPECT_EQ(launches[0][2], "-l");
+  EXPECT_EQ(launches[0][3], "-c");
+  for (const std::string& argument : launches[0])
+    EXPECT_EQ(argument.find("glimmet"), std::string::npos) << argument;
 
   // The command line ran: the tool at its path (which holds a space and a quote) with the one
   // subcommand, and then the window went on to the user's shell.

@@ -17,6 +17,7 @@ platform::CaptureResult FakeChildProcesses::printed(std::string text) {
   platform::CaptureResult r;
   r.launched = true;
   r.output = std::move(text);
+  r.exitStatus = 0;
   return r;
 }
 

@@ -26,7 +26,10 @@ FakeFileSystem::FakeFileSystem(Journal& journal) : journal_(journal) {
 
 bool FakeFileSystem::isExecutableFile(const std::string& path) const {
   const auto it = nodes_.find(path);
-  return it != nodes_.end() && !it->second.isDirectory && (it->second.mode & 0111) != 0;
+  if (it == nodes_.end()) return false;
+  // Like stat(2), a link is followed (one level is all the tests need).
+  if (!it->second.linkTarget.empty()) return isExecutableFile(it->second.linkTarget);
+  return !it->second.isDirectory && (it->second.mode & 0111) != 0;
 }
 
 bool FakeFileSystem::exists(const std::string& path) const {
@@ -81,6 +84,18 @@ void FakeFileSystem::removeStaleTemporaries(const std::string& directory,
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     it = it->first.rfind(prefix, 0) == 0 ? nodes_.erase(it) : std::next(it);
   }
+}
+
+std::optional<std::string> FakeFileSystem::symlinkToTemporary(const std::string& target,
+                                                              const std::string& directory) {
+  journal_.record("files.symlinkToTemporary " + target + " " + directory);
+  if (fails(FileOperation::symlinkToTemporary) || !isDirectory(directory)) return std::nullopt;
+  const std::string path = directory + "/.tmp-" + std::to_string(++temporaries_);
+  FakeNode link;
+  link.mode = 0777;
+  link.linkTarget = target;
+  nodes_[path] = std::move(link);
+  return path;
 }
 
 bool FakeFileSystem::setPermissions(const std::string& path, unsigned mode) {

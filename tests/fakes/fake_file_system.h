@@ -15,10 +15,18 @@ struct FakeNode {
   std::string content;
   unsigned mode = 0644;
   bool isDirectory = false;
+  std::string linkTarget = {};  // set for a symbolic link, which then has no content of its own
   friend bool operator==(const FakeNode&, const FakeNode&) = default;
 };
 
-enum class FileOperation { createDirectories, remove, copyToTemporary, setPermissions, rename };
+enum class FileOperation {
+  createDirectories,
+  remove,
+  copyToTemporary,
+  symlinkToTemporary,
+  setPermissions,
+  rename
+};
 
 // A virtual file system: absolute paths mapped to files and directories, with "/" always there.
 // The current user counts as the owner of everything, so any execute bit makes a file
@@ -36,6 +44,8 @@ class FakeFileSystem : public platform::FileSystem {
   // Removes the temporaries copyToTemporary made in `directory` (".tmp-N"), as a start after a
   // crash finds them.
   void removeStaleTemporaries(const std::string& directory, const std::string& source) override;
+  std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                const std::string& directory) override;
   bool setPermissions(const std::string& path, unsigned mode) override;
   bool rename(const std::string& from, const std::string& to) override;
 

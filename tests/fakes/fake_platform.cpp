@@ -24,6 +24,8 @@ platform::Platform FakePlatform::platform() {
       environment,
       realProcesses_ ? *realProcesses_ : static_cast<platform::ChildProcesses&>(processes),
       clock,
+      packages,
+      systemEvents,
       log,
   };
 }

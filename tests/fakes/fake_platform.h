@@ -49,6 +49,8 @@ class FakePlatform {
   FakeProcessEnvironment environment;
   FakeChildProcesses processes{journal};
   ManualClock clock;
+  FakePackageInstaller packages{journal};
+  FakeSystemEvents systemEvents;
   FakeLog log;
 
  private:

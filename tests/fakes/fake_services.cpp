@@ -53,6 +53,24 @@ void FakePreferences::setString(const std::string& key, const std::string& value
   ++writes;
 }
 
+bool FakePackageInstaller::installPackages(const std::vector<std::string>& packages) {
+  std::string names;
+  for (const std::string& name : packages) names += " " + name;
+  journal_.record("packages.installPackages" + names);
+  requests.push_back(packages);
+  return available;
+}
+
+void FakeLog::line(const std::string& text) const {
+  const std::lock_guard lock(mutex_);
+  lines_.push_back(text);
+}
+
+std::vector<std::string> FakeLog::lines() const {
+  const std::lock_guard lock(mutex_);
+  return lines_;
+}
+
 }  // namespace dv::fakes
 
 namespace dv::fakes {

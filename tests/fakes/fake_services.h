@@ -2,7 +2,10 @@
 
 // The small services: each is a few lines of recording, kept together.
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +16,11 @@
 #include "platform/clock.h"
 #include "platform/color.h"
 #include "platform/log.h"
+#include "platform/package_installer.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
 #include "platform/process_environment.h"
+#include "platform/system_events.h"
 #include "platform/workspace.h"
 
 namespace dv::fakes {
@@ -108,13 +113,6 @@ class FakeProcessEnvironment : public platform::ProcessEnvironment {
   std::vector<std::string> environment{"LANG=C.UTF-8", "PATH=/somewhere/else"};
 };
 
-// Diagnostic lines, in order.
-class FakeLog : public platform::Log {
- public:
-  void line(const std::string& message) override { lines.push_back(message); }
-  std::vector<std::string> lines;
-};
-
 // A clock that stands still until the test moves it. Its local time zone is UTC, so
 // localHoursMinutes(at(14, 5)) is "14:05" on any machine.
 class ManualClock : public platform::Clock {
@@ -126,6 +124,47 @@ class ManualClock : public platform::Clock {
   static TimePoint at(int hours, int minutes);
 
   TimePoint current = at(12, 0);
+};
+
+// Records every request; `available` says whether a package service runs.
+class FakePackageInstaller : public platform::PackageInstaller {
+ public:
+  explicit FakePackageInstaller(Journal& journal) : journal_(journal) {}
+  bool installPackages(const std::vector<std::string>& packages) override;
+
+  bool available = false;
+  std::vector<std::vector<std::string>> requests;
+
+ private:
+  Journal& journal_;
+};
+
+// Suspend and resume on the test's word, with a clock the test advances.
+class FakeSystemEvents : public platform::SystemEvents {
+ public:
+  void onResume(std::function<void()> callback) override { resumed_ = std::move(callback); }
+  std::chrono::duration<double> sinceBoot() const override { return clock; }
+
+  // Runs the resume callback, if one was given.
+  void resume() {
+    if (resumed_) resumed_();
+  }
+
+  std::chrono::duration<double> clock{1000.0};
+
+ private:
+  std::function<void()> resumed_;
+};
+
+// The lines written, in order.
+class FakeLog : public platform::Log {
+ public:
+  void line(const std::string& text) const override;
+  std::vector<std::string> lines() const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<std::string> lines_;
 };
 
 }  // namespace dv::fakes

@@ -217,3 +217,54 @@ TEST_F(FirstRunTest, TheInstalledCopyIsTheOneTheFirstRefreshRuns) {
 
 }  // namespace
 }  // namespace dv::testing
+
+namespace dv::testing {
+namespace {
+
+// A package install: the shipped tool under /usr, so the install is a link to it.
+class PackagedFirstRunTest : public FirstRunTest {
+ public:
+  static constexpr const char* kPackaged = "/usr/share/duruduze-vav/glimmet";
+  PackagedFirstRunTest() {
+    fake.bundle.resources = "/usr/share/duruduze-vav";
+    fake.files.addFile(kPackaged, "packaged tool", 0755);
+    fake.journal.clear();
+  }
+};
+
+TEST_F(PackagedFirstRunTest, LinksToThePackagedToolInOneStep) {
+  fake.files.addFile(kInstalledTool, "stale, not executable", 0644);
+  fake.journal.clear();
+  make(app::linuxSettings(kSiteURL, kSiteName));
+  launch();
+  EXPECT_EQ(fileChanges(),
+            (std::vector<std::string>{
+                "files.createDirectories /home/tester/.local/bin",
+                "files.symlinkToTemporary /usr/share/duruduze-vav/glimmet /home/tester/.local/bin",
+                "files.rename /home/tester/.local/bin/.tmp-1 /home/tester/.local/bin/glimmet",
+            }));
+  const std::optional<fakes::FakeNode> tool = fake.files.node(kInstalledTool);
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->linkTarget, kPackaged);
+}
+
+TEST_F(PackagedFirstRunTest, AFailedRenameLeavesNoLinkBehind) {
+  fake.files.failOperation(fakes::FileOperation::rename);
+  make(app::linuxSettings(kSiteURL, kSiteName));
+  launch();
+  for (const std::string& p : fake.files.paths())
+    EXPECT_FALSE(p.starts_with(std::string(kBin) + "/")) << p;
+}
+
+TEST_F(PackagedFirstRunTest, APackagedToolInTheSystemPlacesNeedsNoInstall) {
+  // On Linux /usr/bin is one of the install locations: a package that put the tool there is
+  // an installed tool.
+  fake.files.addFile("/usr/bin/glimmet", "", 0755);
+  make(app::linuxSettings(kSiteURL, kSiteName));
+  launch();
+  EXPECT_TRUE(fileChanges().empty());
+  EXPECT_FALSE(fake.files.exists(kInstalledTool));
+}
+
+}  // namespace
+}  // namespace dv::testing

@@ -93,16 +93,16 @@ TEST_F(ControllerTest, ALinkNoHandlerAcceptsIsLoggedOnce) {
   launchAndSettle();
 
   ASSERT_TRUE(fake.statusBar.choose("Open zavorido.app"));
-  EXPECT_TRUE(fake.log.lines.empty());
+  EXPECT_TRUE(fake.log.lines().empty());
 
   fake.workspace.accepts = false;
   ASSERT_TRUE(fake.statusBar.choose("Ad: Coffee"));
-  ASSERT_EQ(fake.log.lines.size(), 1u);
-  EXPECT_EQ(fake.log.lines[0],
+  ASSERT_EQ(fake.log.lines().size(), 1u);
+  EXPECT_EQ(fake.log.lines()[0],
             "cannot open " + longLink.substr(0, 200) + "\u2026: no handler accepted the link");
   ASSERT_TRUE(fake.statusBar.choose("Open zavorido.app"));
-  ASSERT_EQ(fake.log.lines.size(), 2u);
-  EXPECT_EQ(fake.log.lines[1], "cannot open https://zavorido.app: no handler accepted the link");
+  ASSERT_EQ(fake.log.lines().size(), 2u);
+  EXPECT_EQ(fake.log.lines()[1], "cannot open https://zavorido.app: no handler accepted the link");
   EXPECT_TRUE(fake.alerts.shown().empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(ControllerTest, ALinkRefusedAsUnsafeIsNotLogged) {
   fake.workspace.accepts = false;
   ASSERT_TRUE(fake.statusBar.choose("Ad: Coffee"));
   EXPECT_TRUE(fake.workspace.opened.empty());
-  EXPECT_TRUE(fake.log.lines.empty());
+  EXPECT_TRUE(fake.log.lines().empty());
 }
 
 TEST_F(ControllerTest, LiveWatchRunsTheToolInTheTerminal) {

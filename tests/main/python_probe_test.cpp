@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         InterpreterCase{"ElsewhereOnMac", "/home/tester/.pyenv/shims/python3", false, true},
         InterpreterCase{"NoneOnLinux", std::nullopt, true, true},
         InterpreterCase{"UsrBinOnLinux", "/usr/bin/python3", true, false},
-        InterpreterCase{"HomebrewOnLinux", "/opt/homebrew/bin/python3", true, false},
+        InterpreterCase{"UsrLocalOnLinux", "/usr/local/bin/python3", true, false},
+        InterpreterCase{"HomebrewOnLinux", "/opt/homebrew/bin/python3", true, true},
         InterpreterCase{"ElsewhereOnLinux", "/usr/bin/python3.11", true, true}),
     [](const ::testing::TestParamInfo<InterpreterCase>& info) {
       return std::string(info.param.name);
@@ -79,14 +80,76 @@ TEST_F(PythonProbeTest, OfferHasItsExactTextAndButtons) {
 }
 
 TEST_F(PythonProbeTest, InstallStartsTheInstallerWithoutWaiting) {
-  for (const bool onLinux : {false, true}) {
-    fake.alerts.answerNext(1000);
-    probe(onLinux ? app::linuxSettings(kSiteURL, kSiteName)
-                  : app::macSettings(kSiteURL, kSiteName));
-  }
+  fake.alerts.answerNext(1000);
+  probe();
   const fakes::DetachedLaunch installer{"/usr/bin/xcode-select", {"--install"}};
-  EXPECT_EQ(fake.processes.detachedLaunches(),
-            (std::vector<fakes::DetachedLaunch>{installer, installer}));
+  EXPECT_EQ(fake.processes.detachedLaunches(), (std::vector<fakes::DetachedLaunch>{installer}));
+  // There, no package service is asked and no terminal opened.
+  EXPECT_TRUE(fake.packages.requests.empty());
+  EXPECT_TRUE(fake.scripts.sources().empty());
+}
+
+TEST_F(PythonProbeTest, OnLinuxTheOfferSpeaksOfTheSystemsPackages) {
+  fake.alerts.answerNext(1001);
+  probe(app::linuxSettings(kSiteURL, kSiteName));
+  ASSERT_EQ(fake.alerts.shown().size(), 1u);
+  EXPECT_EQ(fake.alerts.shown()[0].messageText, kOfferMessage);
+  EXPECT_EQ(fake.alerts.shown()[0].informativeText,
+            "Duruduze Vav reads your earnings with a small Python tool, and Python 3 is not "
+            "installed. Install it now? Your system will ask for your password; earnings appear "
+            "once it finishes.");
+  EXPECT_EQ(fake.alerts.shown()[0].buttons, (std::vector<std::string>{"Install", "Later"}));
+  // "Later" does nothing at all.
+  EXPECT_TRUE(fake.packages.requests.empty());
+  EXPECT_TRUE(fake.scripts.sources().empty());
+}
+
+TEST_F(PythonProbeTest, OnLinuxInstallAsksThePackageServiceWhenOneRuns) {
+  fake.packages.available = true;
+  fake.alerts.answerNext(1000);
+  probe(app::linuxSettings(kSiteURL, kSiteName));
+  EXPECT_EQ(fake.packages.requests, (std::vector<std::vector<std::string>>{{"python3"}}));
+  EXPECT_TRUE(fake.scripts.sources().empty());
+  EXPECT_TRUE(fake.processes.detachedLaunches().empty());
+}
+
+struct FallbackCase {
+  friend void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.command; }
+  app::PackageManager manager;
+  std::string command;
+};
+
+class InstallFallbackTest : public PythonProbeTest,
+                            public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(InstallFallbackTest, WithoutAPackageServiceTheCommandRunsInATerminal) {
+  fake.alerts.answerNext(1000);
+  probe(app::linuxSettings(kSiteURL, kSiteName, GetParam().manager));
+  EXPECT_EQ(fake.packages.requests.size(), 1u);
+  EXPECT_EQ(
+      fake.scripts.sources(),
+      (std::vector<std::string>{"tell application \"Terminal\"\n    activate\n    do script \"" +
+                                GetParam().command + "\"\nend tell"}));
+  EXPECT_EQ(fake.scripts.executions(), 1);
+  EXPECT_TRUE(fake.processes.detachedLaunches().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, InstallFallbackTest,
+    ::testing::Values(FallbackCase{app::PackageManager::apt, "sudo apt install python3"},
+                      FallbackCase{app::PackageManager::dnf, "sudo dnf install python3"}));
+
+TEST_F(PythonProbeTest, OnLinuxWhenNothingCanStartNothingHappens) {
+  for (const bool compiles : {true, false}) {
+    if (compiles) fake.scripts.failExecution("No terminal emulator found.");
+    if (!compiles) fake.scripts.refuseToCompile();
+    fake.alerts.answerNext(1000);
+    probe(app::linuxSettings(kSiteURL, kSiteName));
+  }
+  // The offer each time, and nothing after it: no alert about the terminal, no other installer.
+  EXPECT_EQ(fake.alerts.shown().size(), 2u);
+  EXPECT_TRUE(fake.processes.detachedLaunches().empty());
+  EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
 }
 
 TEST_F(PythonProbeTest, InstallerThatCannotStartShowsNothingMore) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,20 @@ TEST_F(ChildProcessesTest, OutputOfAFailingToolIsKept) {
   const auto result = run(fixture("exit_with_output.sh"));
   EXPECT_TRUE(result.launched);
   EXPECT_EQ(result.output, "partial report\n");
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.terminatingSignal, std::nullopt);
+}
+
+TEST_F(ChildProcessesTest, HowTheChildEndedIsReported) {
+  EXPECT_EQ(run("/bin/true").exitStatus, 0);
+  CaptureRequest request;
+  request.executable = fixture("print_then_sleep.sh");
+  request.arguments = {"hello", "30"};
+  request.timeout = std::chrono::duration<double>(0.2);
+  const CaptureResult stopped = children->runAndCapture(request);
+  EXPECT_TRUE(stopped.timedOut);
+  EXPECT_EQ(stopped.exitStatus, std::nullopt);
+  EXPECT_EQ(stopped.terminatingSignal, SIGTERM);
 }
 
 std::string repeated(const std::string& prefix, const std::string& line, std::size_t bytes,

@@ -64,9 +64,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallLocationsTest, AreTheHomeCopyThenThePackageManagers) {
-  const std::array<std::string, 3> expected = {
-      "/home/me/.local/bin/glimmet", "/opt/homebrew/bin/glimmet", "/usr/local/bin/glimmet"};
-  EXPECT_EQ(installLocations("/home/me"), expected);
+  const std::vector<std::string> expected = {"/home/me/.local/bin/glimmet",
+                                             "/opt/homebrew/bin/glimmet", "/usr/local/bin/glimmet"};
+  EXPECT_EQ(installLocations("/home/me", {"~/.local/bin", "/opt/homebrew/bin", "/usr/local/bin"}),
+            expected);
+  // Only a leading "~" followed by a slash (or alone) is the home directory.
+  EXPECT_EQ(
+      installLocations("/home/me", {"~", "/x/~/bin", "~other/bin"}),
+      (std::vector<std::string>{"/home/me/glimmet", "/x/~/bin/glimmet", "~other/bin/glimmet"}));
+}
+
+TEST(ToolSearchPathTest, IsTheInstallDirectoriesThenTheSystemOnesEachOnce) {
+  struct Case {
+    std::vector<std::string> directories;
+    std::string path;
+  };
+  for (const Case& c : {
+           Case{{"~/.local/bin", "/opt/homebrew/bin", "/usr/local/bin"},
+                "/home/me/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"},
+           Case{{"~/.local/bin", "/usr/local/bin", "/usr/bin"},
+                "/home/me/.local/bin:/usr/local/bin:/usr/bin:/bin"},
+           Case{{}, "/usr/bin:/bin"},
+       }) {
+    EXPECT_EQ(toolSearchPath("/home/me", c.directories), c.path);
+  }
+}
+
+TEST(GlimmetPathSearchTest, FollowsTheDirectoriesItIsGiven) {
+  testing::TestToolEnvironment tools;
+  tools.map.add("/usr/bin", tools.root / "usr-bin");
+  testing::makeDirectories(tools.real("/usr/bin"));
+  tools.install("print_args.sh", "/usr/bin/glimmet");
+  tools.install("print_args.sh", "/opt/homebrew/bin/glimmet");
+  toolbridge::ToolEnvironment linux = tools.env();
+  linux.directories = {"~/.local/bin", "/usr/local/bin", "/usr/bin"};
+  EXPECT_EQ(glimmetPath(linux), "/usr/bin/glimmet");
+  EXPECT_EQ(findGlimmet(linux), "/usr/bin/glimmet");
+  // The default directories are the other platform's, where Homebrew's comes second.
+  EXPECT_EQ(glimmetPath(tools.env()), "/opt/homebrew/bin/glimmet");
+  EXPECT_EQ(
+      searchedPlaces(linux),
+      (std::vector<std::string>{tools.homeTool(), "/usr/local/bin/glimmet", "/usr/bin/glimmet"}));
 }
 
 TEST(GlimmetPathSearchTest, IsMadeAnewOnEveryCall) {

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/posix_platform.h"
 #include "test_support.h"
@@ -108,6 +109,26 @@ TEST_F(PosixFileSystemTest, PermissionsRenameAndRemove) {
   EXPECT_FALSE(files->remove(dir / "old"));
   testing::writeFile(dir / "full/file", "");
   EXPECT_FALSE(files->remove(dir / "full"));
+}
+
+TEST_F(PosixFileSystemTest, SymlinkToTemporaryMakesAFreshLinkThatRenamesOverTheTarget) {
+  testing::writeFile(dir / "tool", "#!/bin/sh\n", 0755);
+  testing::makeDirectories(dir / "bin");
+  testing::writeFile(dir / "bin/glimmet", "old copy", 0644);
+  const std::optional<std::string> first = files->symlinkToTemporary(dir / "tool", dir / "bin");
+  const std::optional<std::string> second = files->symlinkToTemporary(dir / "tool", dir / "bin");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  char target[4096] = {};
+  ASSERT_GT(::readlink(first->c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), dir / "tool");
+  ASSERT_TRUE(files->rename(*first, dir / "bin/glimmet"));
+  EXPECT_TRUE(files->isExecutableFile(dir / "bin/glimmet"));
+  EXPECT_TRUE(files->remove(*second));
+  EXPECT_EQ(entriesOf(dir / "bin"), (std::vector<std::string>{"glimmet"}));
+  // No directory to put it in: nothing, and nothing made.
+  EXPECT_EQ(files->symlinkToTemporary(dir / "tool", dir / "missing"), std::nullopt);
+  EXPECT_FALSE(files->exists(dir / "missing"));
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ class RemappedFileSystem final : public platform::FileSystem {
   void removeStaleTemporaries(const std::string& directory, const std::string& source) override {
     real_.removeStaleTemporaries(map_(directory), map_(source));
   }
+  std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                const std::string& directory) override {
+    return real_.symlinkToTemporary(map_(target), map_(directory));
+  }
   bool setPermissions(const std::string& path, unsigned mode) override {
     return real_.setPermissions(map_(path), mode);
   }

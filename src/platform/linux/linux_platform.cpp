@@ -12,6 +12,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_proxies.h"
+#include "platform/linux/session_services.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gtk {
@@ -21,7 +22,7 @@ namespace {
 std::string ownExecutable() {
   char path[4096];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return kAppId;
+  if (length <= 0) return kProgramName;
   return std::string(path, static_cast<std::size_t>(length));
 }
 
@@ -59,16 +60,31 @@ class Services final : public LinuxPlatform {
         scripts_(makeScriptRunner()),
         loginItem_(makeLoginItem(configDirectory(environment_->homeDirectory()) + "/autostart",
                                  ownExecutable())),
-        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" + kAppId +
-                                     "/preferences.ini")),
+        preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" +
+                                     kProgramName + "/preferences.ini")),
         dispatch_(makeDispatch()),
         colors_(makeColors()) {}
 
   platform::Platform platform() override {
-    return {*application_, *statusBar_, *alerts_,    *reportWindows_, *workspace_,
-            *pasteboard_,  *scripts_,   *loginItem_, *preferences_,   *dispatch_,
-            *colors_,      *files_,     *bundle_,    *environment_,   *processes_,
-            *clock_,       *log_};
+    return {*application_,
+            *statusBar_,
+            *alerts_,
+            *reportWindows_,
+            *workspace_,
+            *pasteboard_,
+            *scripts_,
+            *loginItem_,
+            *preferences_,
+            *dispatch_,
+            *colors_,
+            *files_,
+            *bundle_,
+            *environment_,
+            *processes_,
+            *clock_,
+            *session_.packages,
+            *session_.systemEvents,
+            *log_};
   }
 
  private:
@@ -98,13 +114,14 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Colors> colors_;
   std::unique_ptr<Clock> clock_ = posix::makeClock();
-  std::unique_ptr<Log> log_ = posix::makeStandardErrorLog(kAppId);
+  std::unique_ptr<Log> log_ = posix::makeStandardErrorLog(kProgramName);
+  SessionServices session_{.packages = makePackageKitInstaller(std::string(kAppId) + ".desktop")};
 };
 
 }  // namespace
 
 std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
-  g_set_prgname(kAppId);
+  g_set_prgname(kAppId);  // the window class, matched against the desktop entry's name
   g_set_application_name(kAppName);
   // The shared connection: the status item and the exported menu use this same one.
   auto bus =

@@ -25,8 +25,10 @@
 
 namespace dv::platform::gtk {
 
-// The status item's id; also the name of the autostart entry and of the preferences directory.
-inline constexpr const char* kAppId = "duruduze-vav";
+// The application id: the D-Bus names, the desktop and autostart entries' names, the icon.
+inline constexpr const char* kAppId = "app.zavorido.DuruduzeVav";
+// The executable's name, also the preferences directory's (kept so no preference is lost).
+inline constexpr const char* kProgramName = "duruduze-vav";
 inline constexpr const char* kAppName = "Duruduze Vav";
 
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
@@ -35,7 +37,8 @@ std::unique_ptr<Application> makeApplication();
 std::unique_ptr<Workspace> makeWorkspace();
 // Finds the terminal emulator at every execute, from $TERMINAL and PATH as they are then.
 std::unique_ptr<ScriptRunner> makeScriptRunner();
-// The entry `<autostartDirectory>/duruduze-vav.desktop`, starting `executable`.
+// The entry `<autostartDirectory>/<kAppId>.desktop`, starting `executable`. An entry left under
+// the program's old name (`duruduze-vav.desktop`) is moved to the new name here, enabled or not.
 std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::string executable);
 // The key file at `path`, group [Preferences].
 std::unique_ptr<Preferences> makePreferences(std::string path);

@@ -1,6 +1,7 @@
 // The login item is an XDG autostart entry: desktop sessions start every entry in
-// $XDG_CONFIG_HOME/autostart that is not marked Hidden. Registering writes the entry
-// atomically; unregistering removes it.
+// $XDG_CONFIG_HOME/autostart that is not marked Hidden (GNOME and others also skip one whose
+// X-GNOME-Autostart-enabled is false, the switch their settings dialogs flip). Registering
+// writes the entry atomically; unregistering removes it.
 
 #include <glib.h>
 #include <unistd.h>
@@ -28,16 +29,18 @@ class AutostartLoginItem final : public LoginItem {
         executable_(std::move(executable)) {
     // What writes of a killed earlier run left next to the entry goes at start.
     removeStaleTemporaries(path_);
+    moveOldEntry();
   }
 
-  // Enabled when the entry exists, parses, and is not hidden; an entry the session could not
-  // read would not start the application either.
+  // Enabled when the entry exists, parses, is not hidden and not switched off; an entry the
+  // session could not read would not start the application either.
   LoginItemStatus status() const override {
     GKeyFile* file = g_key_file_new();
     bool enabled = false;
-    if (g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, nullptr) &&
+    if (g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr) &&
         g_key_file_has_group(file, kGroup)) {
-      enabled = !g_key_file_get_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+      enabled = !booleanKey(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) &&
+                booleanKey(file, "X-GNOME-Autostart-enabled", true);
     }
     g_key_file_free(file);
     return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
@@ -51,7 +54,7 @@ class AutostartLoginItem final : public LoginItem {
   // A failed write also goes to standard error, one line naming the file and the reason, for
   // the user who looks there rather than at the alert.
   static std::optional<std::string> logged(std::optional<std::string> error) {
-    if (error) std::fprintf(stderr, "%s: %s\n", kAppId, error->c_str());
+    if (error) std::fprintf(stderr, "%s: %s\n", kProgramName, error->c_str());
     return error;
   }
 
@@ -63,6 +66,7 @@ class AutostartLoginItem final : public LoginItem {
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, kAppName);
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT,
                           "Shows your glimmet earnings in the panel");
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           quoteExecArgument(executable_).c_str());
@@ -81,6 +85,45 @@ class AutostartLoginItem final : public LoginItem {
       return "Cannot remove " + path_ + ": " + std::strerror(errno);
     }
     return std::nullopt;
+  }
+
+ private:
+  // A missing or unreadable key counts as `fallback`.
+  static bool booleanKey(GKeyFile* file, const char* key, bool fallback) {
+    GError* error = nullptr;
+    const gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      return fallback;
+    }
+    return value != FALSE;
+  }
+
+  // The entry keeps every key it had, and so its enabled state; it gains the icon. Written
+  // under the new name before the old one goes, so a failure on the way loses nothing. An old
+  // entry next to a new one is a leftover: the new one is what the user set last.
+  void moveOldEntry() {
+    const std::string old = directory_ + "/" + kProgramName + ".desktop";
+    if (!g_file_test(old.c_str(), G_FILE_TEST_EXISTS)) return;
+    if (g_file_test(path_.c_str(), G_FILE_TEST_EXISTS)) {
+      ::unlink(old.c_str());
+      return;
+    }
+    GKeyFile* file = g_key_file_new();
+    bool moved = false;
+    if (g_key_file_load_from_file(
+            file, old.c_str(),
+            static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+            nullptr)) {
+      g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
+      gsize length = 0;
+      gchar* data = g_key_file_to_data(file, &length, nullptr);
+      moved = !writeFileAtomically(path_, std::string_view(data, length));
+      g_free(data);
+    }
+    g_key_file_free(file);
+    // One that does not parse, or could not be written anew, stays where it is for next time.
+    if (moved) ::unlink(old.c_str());
   }
 
   const std::string directory_;

@@ -65,7 +65,7 @@ class KeyFilePreferences final : public Preferences {
     // at the next read. The user learns why from one line on standard error.
     std::optional<std::string> error = makeDirectories(directory);
     if (!error) error = writeFileAtomically(path_, std::string_view(data, length));
-    if (error) std::fprintf(stderr, "%s: %s\n", kAppId, error->c_str());
+    if (error) std::fprintf(stderr, "%s: %s\n", kProgramName, error->c_str());
     g_free(data);
   }
 

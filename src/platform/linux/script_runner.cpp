@@ -3,6 +3,8 @@
 // names Terminal; the window it gets is whichever terminal the user has.
 
 #include <glib.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -42,17 +44,24 @@ class TerminalScript final : public Script {
   std::optional<ScriptError> execute() override {
     auto terminal = findTerminal();
     if (!terminal) return ScriptError{kNoTerminal};
-    std::vector<std::string> arguments = terminalArguments(*terminal, commandLine_);
+    const passwd* user = ::getpwuid(::getuid());
+    std::vector<std::string> arguments = terminalArguments(
+        *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // This process's environment with the command line added for the window's shell.
+    gchar** envp =
+        g_environ_setenv(g_get_environ(), kTerminalCommandVariable, commandLine_.c_str(), TRUE);
     // The shell starts in the home directory, as a new terminal window would.
     const char* home = std::getenv("HOME");
     if (home != nullptr && !g_file_test(home, G_FILE_TEST_IS_DIR)) home = nullptr;
     GError* error = nullptr;
     // Started as its own process, not waited for: the window lives on after we quit.
-    if (!g_spawn_async(home, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                       &error)) {
+    const bool started =
+        g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+    g_strfreev(envp);
+    if (!started) {
       std::string message = "Couldn't start " + *terminal + ": " + error->message;
       g_error_free(error);
       return ScriptError{message};

@@ -10,9 +10,14 @@ constexpr std::string_view kPrefix =
 constexpr std::string_view kSuffix = "\"\nend tell";
 static_assert(kPrefix.size() == 56 && kSuffix.size() == 10);
 
-// Runs the command line ($1), then becomes the user's shell. The trap gives the shell a handler
-// for SIGINT, so Ctrl+C ends the command (which gets the default action back) but not the shell.
-constexpr const char* kKeepOpen = "trap : INT; eval \"$1\"; exec \"${SHELL:-/bin/sh}\"";
+// The login shell's whole program (the variable is kTerminalCommandVariable): only an exec, a
+// quoted string and a variable in double quotes, which every common shell (sh, bash, zsh, fish,
+// csh) reads alike. The POSIX shell then takes the command line out of the environment (so nothing
+// the tool runs sees it), runs it and becomes the user's shell. The trap gives that shell a handler
+// for SIGINT, so Ctrl+C ends the command (which gets the default action back) but not the window.
+constexpr const char* kLoginProgram =
+    "exec /bin/sh -c 'c=$DV_TERMINAL_COMMAND; unset DV_TERMINAL_COMMAND; trap : INT; eval \"$c\"; "
+    "exec \"${SHELL:-/bin/sh}\"'";
 
 std::string_view baseName(std::string_view path) {
   auto slash = path.find_last_of('/');
@@ -44,16 +49,20 @@ std::optional<std::string> commandLineFromScript(std::string_view script) {
   return line;
 }
 
-std::vector<std::string> terminalArguments(std::string_view terminal,
-                                           std::string_view commandLine) {
+std::vector<std::string> terminalArguments(std::string_view terminal, std::string_view loginShell) {
   // How each terminal takes a program with its arguments: the rest of the command line after
   // this option. x-terminal-emulator and unknown terminals follow the common "-e" convention.
   std::string_view name = baseName(terminal);
   const char* option = "-e";
   if (name == "gnome-terminal") option = "--";
   if (name == "xfce4-terminal") option = "-x";
-  return {std::string(terminal),   option, "/bin/sh", "-c", kKeepOpen, "sh",
-          std::string(commandLine)};
+  return {std::string(terminal), option, std::string(loginShell), "-l", "-c", kLoginProgram};
+}
+
+std::string loginShell(const char* shellVariable, const char* passwdShell) {
+  if (shellVariable != nullptr && shellVariable[0] == '/') return shellVariable;
+  if (passwdShell != nullptr && passwdShell[0] == '/') return passwdShell;
+  return "/bin/sh";
 }
 
 }  // namespace dv::platform::gtk

@@ -98,6 +98,8 @@ class CaptureLoop {
       waitForEvent(now, result);
     }
     reap();
+    if (WIFEXITED(waitStatus_)) result.exitStatus = WEXITSTATUS(waitStatus_);
+    if (WIFSIGNALED(waitStatus_)) result.terminatingSignal = WTERMSIG(waitStatus_);
   }
 
  private:
@@ -237,14 +239,14 @@ class CaptureLoop {
     }
     runs_.endLeftovers(serial_, kLeftoverBudget);
     runs_.forget(serial_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
     }
   }
 
   RunRegistry& runs_;
   const std::uint64_t serial_;
   const pid_t pid_;
+  int waitStatus_ = 0;
   FileDescriptor output_;
   FileDescriptor processFd_;
   const std::size_t maxBytes_;

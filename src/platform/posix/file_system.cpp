@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
@@ -109,6 +111,21 @@ class PosixFileSystem final : public FileSystem {
 
   void removeStaleTemporaries(const std::string& directory, const std::string& source) override {
     posix::removeStaleTemporaries(directory, baseName(source));
+  }
+
+  // symlink(2) never replaces an existing name, so a name taken by someone else is simply
+  // tried again under another one.
+  std::optional<std::string> symlinkToTemporary(const std::string& target,
+                                                const std::string& directory) override {
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const std::string name =
+          directory + "/." + baseName(target) + ".link" + std::to_string(pick() % 1000000000u);
+      if (::symlink(target.c_str(), name.c_str()) == 0) return name;
+      if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
   }
 
   bool setPermissions(const std::string& path, unsigned mode) override {

@@ -14,7 +14,7 @@ class StandardErrorLog final : public Log {
   // One write per line, so lines from several threads never interleave (pipes keep writes of up
   // to PIPE_BUF bytes whole). A line that cannot be written is dropped: there is nowhere else to
   // say so.
-  void line(const std::string& message) override {
+  void line(const std::string& message) const override {
     const std::string text = program_ + ": " + message + "\n";
     std::size_t done = 0;
     while (done < text.size()) {

@@ -41,7 +41,7 @@ class EndToEndTest : public ::testing::Test {
     spinUntil([&] {
       for (const std::string& bus : client.busNames()) {
         if (bus.empty() || bus[0] != ':' || bus == mine) continue;
-        if (client.itemStringProperty(bus, "Id") == "duruduze-vav") {
+        if (client.itemStringProperty(bus, "Id") == "app.zavorido.DuruduzeVav") {
           found = bus;
           return true;
         }
@@ -113,7 +113,7 @@ TEST_F(EndToEndTest, LaunchAtLoginWritesTheAutostartEntryAndMovesTheCheckMark) {
   ASSERT_FALSE(bus.empty());
   auto menu = client.menuPath(bus);
   ASSERT_TRUE(menu);
-  std::string entry = home.path() + "/.config/autostart/duruduze-vav.desktop";
+  std::string entry = home.path() + "/.config/autostart/app.zavorido.DuruduzeVav.desktop";
   for (int on : {1, 0}) {
     auto row = rowWhen(bus, *menu, "Launch at login", [](const ExportedItem&) { return true; });
     ASSERT_TRUE(row);

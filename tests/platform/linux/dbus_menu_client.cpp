@@ -7,7 +7,7 @@
 namespace dv::platform::gtk::testing {
 namespace {
 
-constexpr const char* kItemPath = "/org/ayatana/NotificationItem/duruduze_vav";
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 

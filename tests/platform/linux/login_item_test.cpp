@@ -4,6 +4,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -31,7 +32,8 @@ class LoginItemTest : public ::testing::Test {
  protected:
   TempDir home;
   std::string autostart = home.path() + "/config/autostart";
-  std::string entry = autostart + "/duruduze-vav.desktop";
+  std::string entry = autostart + "/app.zavorido.DuruduzeVav.desktop";
+  std::string oldEntry = autostart + "/duruduze-vav.desktop";
 };
 
 TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
@@ -52,6 +54,9 @@ TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
   ASSERT_NE(info, nullptr) << *readFile(entry);
   EXPECT_FALSE(g_desktop_app_info_get_is_hidden(info));
+  gchar* icon = g_desktop_app_info_get_string(info, "Icon");
+  EXPECT_STREQ(icon, "app.zavorido.DuruduzeVav");
+  g_free(icon);
   GError* error = nullptr;
   ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
       << (error ? error->message : "");
@@ -74,6 +79,7 @@ TEST_F(LoginItemTest, AHiddenOrUnreadableEntryIsNotEnabledAndRegisterRepairsIt) 
   ASSERT_EQ(item->registerItem(), std::nullopt);
   for (const std::string& contents :
        {std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n"),
+        std::string("[Desktop Entry]\nType=Application\nExec=x\nX-GNOME-Autostart-enabled=false\n"),
         std::string("not a desktop entry\n"), std::string("[Other]\nExec=x\n")}) {
     writeFile(entry, contents);
     EXPECT_EQ(item->status(), LoginItemStatus::notRegistered) << contents;
@@ -95,7 +101,7 @@ TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   EXPECT_EQ(blocked->status(), LoginItemStatus::notRegistered);
 
   TempDir other;
-  std::string stuck = other.path() + "/autostart/duruduze-vav.desktop";
+  std::string stuck = other.path() + "/autostart/app.zavorido.DuruduzeVav.desktop";
   ASSERT_EQ(::mkdir((other.path() + "/autostart").c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(stuck.c_str(), 0700), 0);
   writeFile(stuck + "/inside", "x");
@@ -106,6 +112,65 @@ TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   ASSERT_TRUE(removal);
   EXPECT_EQ(removalSaid, "duruduze-vav: " + *removal + "\n");
   EXPECT_NE(removal->find("Is a directory"), std::string::npos) << *removal;
+}
+
+TEST_F(LoginItemTest, SwitchesThatLeaveItOnReadAsOn) {
+  ASSERT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem(), std::nullopt);
+  for (const std::string& contents :
+       {std::string("[Desktop Entry]\nType=Application\nExec=x\nX-GNOME-Autostart-enabled=true\n"),
+        std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=false\n"),
+        std::string("[Desktop Entry]\nType=Application\nExec=x\n")}) {
+    writeFile(entry, contents);
+    EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(), LoginItemStatus::enabled)
+        << contents;
+  }
+}
+
+TEST_F(LoginItemTest, AnEntryUnderTheOldNameMovesWithItsStateAndGainsTheIcon) {
+  struct Case {
+    std::string contents;
+    LoginItemStatus status;
+  };
+  for (const Case& c : {
+           Case{"[Desktop Entry]\nType=Application\nExec=/opt/dv\n# mine\nX-Mine=kept\n",
+                LoginItemStatus::enabled},
+           Case{
+               "[Desktop Entry]\nType=Application\nExec=/opt/dv\nX-GNOME-Autostart-enabled=false\n",
+               LoginItemStatus::notRegistered},
+           Case{"[Desktop Entry]\nType=Application\nExec=/opt/dv\nHidden=true\n",
+                LoginItemStatus::notRegistered},
+       }) {
+    ::unlink(entry.c_str());
+    ::mkdir((home.path() + "/config").c_str(), 0700);
+    ::mkdir(autostart.c_str(), 0700);
+    writeFile(oldEntry, c.contents);
+    auto item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
+    EXPECT_FALSE(readFile(oldEntry).has_value()) << c.contents;
+    const std::optional<std::string> moved = readFile(entry);
+    ASSERT_TRUE(moved) << c.contents;
+    EXPECT_EQ(item->status(), c.status) << *moved;
+    EXPECT_NE(moved->find("Exec=/opt/dv\n"), std::string::npos) << *moved;
+    EXPECT_NE(moved->find("Icon=app.zavorido.DuruduzeVav\n"), std::string::npos) << *moved;
+    if (c.contents.find("X-Mine") != std::string::npos) {
+      EXPECT_NE(moved->find("# mine\nX-Mine=kept\n"), std::string::npos) << *moved;
+    }
+  }
+}
+
+TEST_F(LoginItemTest, AnOldEntryBesideANewOneGoesAndAnUnreadableOneStays) {
+  ASSERT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem(), std::nullopt);
+  const std::optional<std::string> current = readFile(entry);
+  writeFile(oldEntry, "[Desktop Entry]\nType=Application\nExec=/old\nHidden=true\n");
+  EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(), LoginItemStatus::enabled);
+  EXPECT_FALSE(readFile(oldEntry).has_value());
+  EXPECT_EQ(readFile(entry), current);
+
+  ::unlink(entry.c_str());
+  writeFile(oldEntry, "not a desktop entry\n");
+  EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(),
+            LoginItemStatus::notRegistered);
+  EXPECT_EQ(readFile(oldEntry), "not a desktop entry\n");
+  EXPECT_FALSE(readFile(entry).has_value());
 }
 
 }  // namespace

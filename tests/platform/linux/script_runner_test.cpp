@@ -30,8 +30,14 @@ class ScriptRunnerTest : public ::testing::Test {
   void SetUp() override {
     savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     savedShell = std::getenv("SHELL") ? std::getenv("SHELL") : "";
-    // The window's shell after the command: one that ends at once.
-    setenv("SHELL", "/bin/true", 1);
+    // The user's shell: started with arguments (the login shell) it records them and is
+    // /bin/sh; started without (the window's shell after the command) it ends at once.
+    shell = dir.path() + "/fake-shell";
+    writeFile(shell,
+              "#!/bin/sh\n[ $# -gt 0 ] || exit 0\nprintf '%s\\0' \"$@\" > \"" + dir.path() +
+                  "/shell.args\"\nexec /bin/sh \"$@\"\n",
+              0755);
+    setenv("SHELL", shell.c_str(), 1);
     terminal = dir.path() + "/fake-terminal";
     writeFile(terminal,
               "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"" + dir.path() +
@@ -55,7 +61,7 @@ class ScriptRunnerTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::string terminal, savedPath, savedShell;
+  std::string terminal, shell, savedPath, savedShell;
   std::unique_ptr<ScriptRunner> runner = makeScriptRunner();
 };
 
@@ -73,9 +79,14 @@ TEST_F(ScriptRunnerTest, TheToolRunsInTheTerminalWhateverItsPathHolds) {
           << tool;
       EXPECT_EQ(readFields(dir.path() + "/tool.args"), (std::vector<std::string>{tool, word}));
       std::vector<std::string> terminalArgs = readFields(dir.path() + "/terminal.args");
-      ASSERT_EQ(terminalArgs.size(), 7u);
+      ASSERT_EQ(terminalArgs.size(), 6u);
       EXPECT_EQ(terminalArgs[0], terminal);
       EXPECT_EQ(terminalArgs[1], "-e");
+      // The command ran in the user's shell, started as a login shell.
+      EXPECT_EQ(terminalArgs[2], shell);
+      const std::vector<std::string> shellArgs = readFields(dir.path() + "/shell.args");
+      ASSERT_EQ(shellArgs.size(), 3u);
+      EXPECT_EQ(shellArgs[0], "-l");
     }
   }
 }

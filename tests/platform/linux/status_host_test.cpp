@@ -28,7 +28,7 @@ using testing::spinUntil;
 using testing::TempDir;
 
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
-constexpr const char* kItemPath = "/org/ayatana/NotificationItem/duruduze_vav";
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav";
 const std::string kLabel = "Zavorido ($1.23 today · $45.60)";
 
 // The indicator service, started by the test; killed at destruction.

@@ -173,12 +173,12 @@ class StatusItemTest : public ::testing::Test {
 
 TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   // Registration with the watcher is asynchronous.
-  std::string entry = bus + "/org/ayatana/NotificationItem/duruduze_vav";
+  std::string entry = bus + "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav";
   EXPECT_TRUE(spinUntil([&] {
     auto registered = client.registeredItems();
     return std::find(registered.begin(), registered.end(), entry) != registered.end();
   }));
-  EXPECT_EQ(client.itemStringProperty(bus, "Id"), "duruduze-vav");
+  EXPECT_EQ(client.itemStringProperty(bus, "Id"), "app.zavorido.DuruduzeVav");
   EXPECT_EQ(client.itemStringProperty(bus, "Category"), "ApplicationStatus");
   EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"),
             std::string(DV_RESOURCES_DIR) + "/icons");

@@ -2,11 +2,14 @@
 
 #include "platform/linux/terminal_command.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "toolbridge/terminal_script.h"
 
 namespace dv::platform::gtk {
@@ -80,15 +83,53 @@ TEST(TerminalArguments, EachTerminalGetsTheCommandItsOwnWay) {
            Case{"/usr/bin/xterm", "-e"},
            Case{"/opt/kitty/bin/kitty", "-e"},
        }) {
-    std::vector<std::string> arguments = terminalArguments(c.terminal, "'/a b/glimmet' watch");
-    ASSERT_EQ(arguments.size(), 7u) << c.terminal;
+    std::vector<std::string> arguments = terminalArguments(c.terminal, "/usr/bin/fish");
+    ASSERT_EQ(arguments.size(), 6u) << c.terminal;
     EXPECT_EQ(arguments[0], c.terminal);
     EXPECT_EQ(arguments[1], c.option) << c.terminal;
-    EXPECT_EQ(arguments[2], "/bin/sh");
-    EXPECT_EQ(arguments[3], "-c");
-    // The command line is an argument of its own, never pasted into the shell's program.
-    EXPECT_EQ(arguments[4].find("glimmet"), std::string::npos);
-    EXPECT_EQ(arguments[6], "'/a b/glimmet' watch");
+    // The user's shell, as a login shell, with a program every common shell reads alike.
+    EXPECT_EQ(arguments[2], "/usr/bin/fish");
+    EXPECT_EQ(arguments[3], "-l");
+    EXPECT_EQ(arguments[4], "-c");
+    EXPECT_TRUE(arguments[5].starts_with("exec /bin/sh -c '")) << arguments[5];
+    EXPECT_NE(arguments[5].find(kTerminalCommandVariable), std::string::npos);
+  }
+}
+
+TEST(LoginShell, IsShellThenThePasswordEntryThenSh) {
+  EXPECT_EQ(loginShell("/bin/zsh", "/bin/bash"), "/bin/zsh");
+  EXPECT_EQ(loginShell(nullptr, "/bin/bash"), "/bin/bash");
+  EXPECT_EQ(loginShell("", "/bin/bash"), "/bin/bash");
+  EXPECT_EQ(loginShell("zsh", "/bin/bash"), "/bin/bash");  // not a path: not trusted
+  EXPECT_EQ(loginShell(nullptr, nullptr), "/bin/sh");
+  EXPECT_EQ(loginShell(nullptr, ""), "/bin/sh");
+}
+
+// The window's programs for real: each shell runs the command line it was handed in the
+// environment as a login shell would, then becomes $SHELL.
+TEST(TerminalArguments, TheLoginShellRunsTheCommandThenTheUsersShell) {
+  testing::TempDir dir;
+  const std::string record = dir.path() + "/record";
+  const std::string after = dir.path() + "/after";
+  testing::writeFile(after, "#!/bin/sh\necho after >> '" + record + "'\n", 0755);
+  const std::string line = "echo ran it\\'s \"$HOME\" >> '" + record + "'";
+  for (const char* shell : {"/bin/sh", "/bin/bash", "/bin/dash"}) {
+    if (::access(shell, X_OK) != 0) continue;
+    ::unlink(record.c_str());
+    std::vector<std::string> arguments = terminalArguments("xterm", shell);
+    std::vector<char*> argv;
+    for (std::size_t i = 2; i < arguments.size(); ++i) argv.push_back(arguments[i].data());
+    argv.push_back(nullptr);
+    gchar** envp = g_environ_setenv(g_get_environ(), kTerminalCommandVariable, line.c_str(), TRUE);
+    envp = g_environ_setenv(envp, "SHELL", after.c_str(), TRUE);
+    gint status = -1;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(dir.path().c_str(), argv.data(), envp, G_SPAWN_DEFAULT, nullptr,
+                             nullptr, nullptr, nullptr, &status, &error))
+        << shell;
+    g_strfreev(envp);
+    EXPECT_EQ(testing::readFile(record), "ran it's " + std::string(g_get_home_dir()) + "\nafter\n")
+        << shell;
   }
 }
 

@@ -1,0 +1,236 @@
+// The session services against stand-ins on private buses: a package service on a session bus,
+// logind on a system bus. Each test starts its own dbus-daemon, so nothing of the machine's
+// buses is touched.
+
+#include "platform/linux/session_services.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace dv::platform::gtk {
+namespace {
+
+using testing::spinFor;
+using testing::spinUntil;
+
+// A dbus-daemon of its own, with the session configuration, gone with the object.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
+    gint out = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(
+            nullptr, const_cast<char**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    char c = 0;
+    while (::read(out, &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(out);
+  }
+  ~PrivateBus() { stop(); }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  const std::string& address() const { return address_; }
+
+  // A new connection of its own to this bus (not the process's shared one).
+  GDBusConnection* connect() const {
+    return g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+
+ private:
+  GPid pid_ = 0;
+  std::string address_;
+};
+
+bool ownName(GDBusConnection* bus, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  guint32 result = 0;
+  g_variant_get(reply, "(u)", &result);
+  g_variant_unref(reply);
+  return result == 1;  // primary owner
+}
+
+// --- the package service -------------------------------------------------------------------
+
+constexpr const char* kModify2 =
+    "<node><interface name='org.freedesktop.PackageKit.Modify2'>"
+    "<method name='InstallPackageNames'>"
+    "<arg type='as' name='packages' direction='in'/>"
+    "<arg type='s' name='interaction' direction='in'/>"
+    "<arg type='s' name='desktop_id' direction='in'/>"
+    "<arg type='a{sv}' name='platform_data' direction='in'/>"
+    "</method></interface></node>";
+
+struct Call {
+  std::vector<std::string> packages;
+  std::string desktopId;
+};
+
+void onMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+  auto* calls = static_cast<std::vector<Call>*>(data);
+  if (std::string(method) == "InstallPackageNames") {
+    GVariantIter* names = nullptr;
+    const gchar* interaction = nullptr;
+    const gchar* desktopId = nullptr;
+    g_variant_get(parameters, "(as&s&sa{sv})", &names, &interaction, &desktopId, nullptr);
+    Call call;
+    call.desktopId = desktopId;
+    const gchar* name = nullptr;
+    while (g_variant_iter_next(names, "&s", &name)) call.packages.emplace_back(name);
+    g_variant_iter_free(names);
+    calls->push_back(call);
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+class PackageKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    // The process's shared connection to this bus outlives it; its going must not end the
+    // tests that follow (the application itself does end with its session).
+    // Held for the whole test: GLib keeps the shared connection only while someone does.
+    shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(shared, nullptr);
+    g_dbus_connection_set_exit_on_close(shared, FALSE);
+  }
+  void TearDown() override {
+    if (service != nullptr) {
+      g_dbus_connection_unregister_object(service, registration);
+      g_object_unref(service);
+    }
+    if (shared != nullptr) g_object_unref(shared);
+  }
+
+  // The stand-in: the object on a connection of its own, not yet under the service's name.
+  void startService() {
+    service = bus.connect();
+    ASSERT_NE(service, nullptr);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kModify2, nullptr);
+    static const GDBusInterfaceVTable vtable{onMethod, nullptr, nullptr, {}};
+    registration =
+        g_dbus_connection_register_object(service, "/org/freedesktop/PackageKit",
+                                          info->interfaces[0], &vtable, &calls, nullptr, nullptr);
+    g_dbus_node_info_unref(info);
+  }
+
+  PrivateBus bus;
+  GDBusConnection* shared = nullptr;
+  GDBusConnection* service = nullptr;
+  guint registration = 0;
+  std::vector<Call> calls;
+};
+
+// One test: the process's shared session connection is made once, from the address set here.
+TEST_F(PackageKitTest, AsksTheServiceOnlyWhenItsNameIsOwned) {
+  startService();
+  auto installer = makePackageKitInstaller("app.zavorido.DuruduzeVav.desktop");
+  EXPECT_FALSE(installer->installPackages({"python3"}));
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(calls.empty());
+
+  ASSERT_TRUE(ownName(service, "org.freedesktop.PackageKit"));
+  EXPECT_TRUE(installer->installPackages({"python3"}));
+  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].packages, (std::vector<std::string>{"python3"}));
+  EXPECT_EQ(calls[0].desktopId, "app.zavorido.DuruduzeVav.desktop");
+}
+
+// --- logind --------------------------------------------------------------------------------
+
+void emitPrepareForSleep(GDBusConnection* logind, bool sleeping) {
+  g_dbus_connection_emit_signal(logind, nullptr, "/org/freedesktop/login1",
+                                "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                g_variant_new("(b)", sleeping), nullptr);
+  g_dbus_connection_flush_sync(logind, nullptr, nullptr);
+}
+
+TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
+  PrivateBus system;
+  ASSERT_FALSE(system.address().empty());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().c_str(), 1);
+  GDBusConnection* logind = system.connect();
+  ASSERT_NE(logind, nullptr);
+  ASSERT_TRUE(ownName(logind, "org.freedesktop.login1"));
+  GDBusConnection* impostor = system.connect();
+  ASSERT_NE(impostor, nullptr);
+
+  auto events = makeLogindEvents();
+  int resumes = 0;
+  events->onResume([&resumes] { ++resumes; });
+  const auto before = events->sinceBoot();
+
+  emitPrepareForSleep(logind, true);
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(resumes, 0);
+  emitPrepareForSleep(impostor, false);  // not logind: ignored
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(resumes, 0);
+  emitPrepareForSleep(logind, false);
+  EXPECT_TRUE(spinUntil([&] { return resumes == 1; }));
+  spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(resumes, 1);
+  EXPECT_GT(events->sinceBoot(), before);
+
+  events.reset();  // gone: a later signal reaches nothing
+  emitPrepareForSleep(logind, false);
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(resumes, 1);
+
+  // A system bus that goes away ends nothing: the events just stop.
+  auto survivor = makeLogindEvents();
+  survivor->onResume([&resumes] { ++resumes; });
+  g_object_unref(impostor);
+  g_object_unref(logind);
+  system.stop();
+  spinFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST(LogindEventsTest, WithoutASystemBusNothingHappens) {
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/dv-test-bus", 1);
+  auto events = makeLogindEvents();
+  int resumes = 0;
+  events->onResume([&resumes] { ++resumes; });
+  const auto first = events->sinceBoot();
+  spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(resumes, 0);
+  EXPECT_GE(events->sinceBoot(), first);
+}
+
+}  // namespace
+}  // namespace dv::platform::gtk
