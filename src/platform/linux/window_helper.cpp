@@ -187,6 +187,7 @@ void WindowHelper::connected(GDBusConnection* connection) {
     return;
   }
   connection_ = connection;
+  served_ = pid_;
   lastFailure_.clear();
   closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
   ++generation_;
@@ -221,6 +222,10 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
     std::fprintf(stderr, "duruduze-vav: the window helper ended by signal %d\n", WTERMSIG(status));
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
+             self->served_ == pid) {  // one that never connected was reported by fail()
+    std::fprintf(stderr, "duruduze-vav: the window helper exited with status %d\n",
+                 WEXITSTATUS(status));
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;

@@ -58,6 +58,7 @@ class WindowHelper {
   std::shared_ptr<WindowHelper*> alive_;
   pid_t pid_ = -1;
   pid_t killed_ = -1;  // the helper this side gave up on: its end needs no second message
+  pid_t served_ = -1;  // the helper that connected last
   bool timedOut_ = false;
   std::string lastFailure_;  // said on stderr; cleared by a helper that connects
   GDBusConnection* connection_ = nullptr;
