@@ -54,5 +54,7 @@ int main(int argc, char** argv) {
   // Launching finishes once the event loop runs, as it does for an application delegate.
   platform.dispatch.asyncMain([&delegate] { delegate->applicationDidFinishLaunching(); });
   platform.application.run();
+  // Asked to stop from outside: it goes the way Quit goes, runs and what they left ended first.
+  delegate->quitApp();
   return 0;
 }

@@ -145,8 +145,13 @@ TEST_F(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
 }
 
 // A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
-// the application has gone nobody else would end them, so whatever is gone, Quit ended.
-TEST_F(Quit, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
+// the application has gone nobody else would end them, so whatever is gone, the application
+// ended. It goes the same way whether the user quits or the session ends it with SIGTERM.
+enum class Ending { quitEntry, terminateSignal };
+
+class Ended : public EndToEnd, public testing::WithParamInterface<Ending> {};
+
+TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
   tool.behave(Query::status, "hang-escaped");
@@ -158,17 +163,26 @@ TEST_F(Quit, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   ASSERT_EQ(::kill(escaped, 0), 0);
 
   const pid_t application = app->pid();
-  EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
+  if (GetParam() == Ending::quitEntry) {
+    EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
+  } else {
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+  }
   EXPECT_EQ(app->waitForExit(), 0);
   EXPECT_TRUE(spinUntil([&] { return processGone(escaped, application); }))
-      << "the process that left the run's group outlived Quit";
+      << "the process that left the run's group outlived the application";
   EXPECT_TRUE(spinUntil([&] {
     for (const ToolRun& run : tool.runs(Query::status)) {
       if (!runGone(run, application)) return false;
     }
     return true;
-  })) << "a process of a run outlived Quit";
+  })) << "a process of a run outlived the application";
 }
+
+INSTANTIATE_TEST_SUITE_P(Quit, Ended, testing::Values(Ending::quitEntry, Ending::terminateSignal),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           return info.param == Ending::quitEntry ? "QuitEntry" : "Sigterm";
+                         });
 
 }  // namespace
 }  // namespace dv::e2e

@@ -2,7 +2,10 @@
 // Linux desktop, so an accessory application is simply one that opens no window at start.
 
 #include <gio/gio.h>
+#include <glib-unix.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 
@@ -20,7 +23,15 @@ class MainLoopApplication final : public Application {
 
   void setAccessoryPolicy() override {}
 
-  void run() override { g_main_loop_run(loop_); }
+  // A session ending, or ^C in a terminal, stops the loop the way Quit does not: run() returns
+  // and the caller ends what is still running before the process goes.
+  void run() override {
+    const guint sources[] = {g_unix_signal_add(SIGTERM, onSignal, loop_),
+                             g_unix_signal_add(SIGINT, onSignal, loop_),
+                             g_unix_signal_add(SIGHUP, onSignal, loop_)};
+    g_main_loop_run(loop_);
+    for (guint source : sources) g_source_remove(source);
+  }
 
   // Tool runs in flight are not waited for and nothing needs saving (preferences and the
   // clipboard are written when they change), so the process ends here. Only the replies
@@ -39,6 +50,11 @@ class MainLoopApplication final : public Application {
   void activateIgnoringOtherApps() override {}
 
  private:
+  static gboolean onSignal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+  }
+
   GMainLoop* loop_;
 };
 
