@@ -10,9 +10,9 @@
 #include "build_info.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/session_services.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_proxies.h"
-#include "platform/linux/session_services.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gtk {
