@@ -243,6 +243,7 @@ int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
       int status = 0;
       ::waitpid(pid, &status, WNOHANG);
       zombiesSeen_.erase(pid);
+      ++sweep.reaped;
       continue;
     }
     ++alive;
@@ -287,9 +288,11 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
     const int alive = sweepLocked(sweep, SIGTERM);
-    if (alive == 0 &&
-        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup))
-      return;  // the common case: the run left nothing
+    // The common case, the run left nothing: none of our children is of the run, and none ended
+    // just now (its own children could still be on their way to us). Every process the run left
+    // descends from one of our children once the tool has exited, so nothing else need be
+    // looked at; the whole process table is read only when the run did leave something.
+    if (alive == 0 && sweep.reaped == 0) return;
     ::kill(-sweep.runGroup, SIGTERM);
   }
   const auto killAt = Clock::now() + budget / 2;

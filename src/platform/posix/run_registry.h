@@ -77,6 +77,7 @@ class RunRegistry {
     std::uint64_t serial;  // oneRun: the run, and its process group
     pid_t runGroup;
     std::set<pid_t> signalledGroups;
+    int reaped = 0;  // members found ended and reaped, over every pass
   };
 
   // Under the lock. Signals living members in scope (no signal: 0), reaps ended ones; returns
