@@ -15,7 +15,7 @@
 #include "platform/linux/single_instance.h"
 
 int main(int argc, char** argv) {
-  // --- command line and the one instance per session: before any display is opened ----------
+  // --- the command line: answered before anything is connected ------------------------------
   const dv::app::CommandLine options =
       dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (options.action) {
@@ -32,15 +32,14 @@ int main(int argc, char** argv) {
     case dv::app::CommandLine::Action::run:
       break;
   }
-  // Held until the process ends: it is the claim on the session's one instance.
-  const auto instance = dv::platform::gtk::claimSingleInstance();
-  if (instance->anotherIsRunning()) return 0;
   dv::app::AppSettings settings =
       dv::app::linuxSettings(dv::build::kSiteUrl, dv::build::kSiteName,
                              dv::app::packageManagerFor(dv::app::readOsRelease("/etc/os-release")));
   settings.verbose = options.verbose;
   // --- end of the command line block ------------------------------------------------------------
 
+  // The platform first: it takes the session bus and says what happens when the bus goes, before
+  // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gtk::makeLinuxPlatform();
   if (!desktop) {
     std::fprintf(stderr,
@@ -48,6 +47,9 @@ int main(int argc, char** argv) {
                  "start one with dbus-run-session)\n");
     return 1;
   }
+  // Held until the process ends: it is the claim on the session's one instance.
+  const auto instance = dv::platform::gtk::claimSingleInstance();
+  if (instance->anotherIsRunning()) return 0;
   dv::platform::Platform platform = desktop->platform();
   platform.application.setAccessoryPolicy();
   auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
