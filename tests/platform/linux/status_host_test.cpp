@@ -280,17 +280,25 @@ TEST(SessionBusTest, LostConnectionEndsTheApplicationWithOneLine) {
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   std::string errors = home.path() + "/stderr.log";
   AppChild app(home.path(), errors, {"DBUS_SESSION_BUS_ADDRESS=" + address});
-  // The application is on the bus once its item answers there.
+  // The application is up once its item answers on the bus (it holds its one-instance name by
+  // then, and has made every subscription of its start): the bus is then taken away from a
+  // running application, not from one half-way through starting.
   EXPECT_TRUE(spinUntil([&] {
-    GVariant* names = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (names == nullptr) return false;
-    GVariant* list = g_variant_get_child_value(names, 0);
-    std::size_t count = g_variant_n_children(list);
-    g_variant_unref(list);
-    g_variant_unref(names);
-    return count >= 3;  // the bus itself, this test, the application
+    GVariant* owner = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", "app.zavorido.DuruduzeVav"), G_VARIANT_TYPE("(s)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (owner == nullptr) return false;
+    const gchar* unique = nullptr;
+    g_variant_get(owner, "(&s)", &unique);
+    GVariant* id = g_dbus_connection_call_sync(
+        bus, unique, kItemPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Id"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_variant_unref(owner);
+    if (id == nullptr) return false;
+    g_variant_unref(id);
+    return true;
   }));
   g_object_unref(bus);
 
