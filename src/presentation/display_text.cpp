@@ -62,6 +62,9 @@ std::string clean(std::string_view text) {
 // skin-tone modifier, a flag, a ZWJ family or a letter with a combining accent is one character
 // and is never cut in the middle. ICU reads the UTF-8 in place; any bad byte counts as U+FFFD.
 std::optional<std::size_t> cutAfter(std::string_view text, int limit) {
+  // Every character takes at least one byte: a text no longer than `limit` bytes has nothing to
+  // cut, and needs no break rules loaded. Most rows and titles end here.
+  if (text.size() <= static_cast<std::size_t>(limit)) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> clusters(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));

@@ -33,10 +33,11 @@ constexpr auto kSweepPause = std::chrono::milliseconds(20);
 constexpr auto kQuitGrace = std::chrono::milliseconds(400);
 constexpr auto kQuitLimit = std::chrono::milliseconds(950);
 
-// The whole of a small /proc file; empty when it cannot be read.
-std::string readSmallFile(const std::string& path, std::size_t limit) {
+// The whole of a small /proc file; empty when it cannot be read (`opened` tells which).
+std::string readSmallFile(const std::string& path, std::size_t limit, bool* opened = nullptr) {
   std::string text;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened != nullptr) *opened = fd >= 0;
   if (fd < 0) return text;
   char buffer[4096];
   for (;;) {
@@ -66,9 +67,10 @@ bool childrenFromTaskLists(std::vector<pid_t>& pids) {
   while (const dirent* entry = ::readdir(tasks)) {
     if (!isNumber(entry->d_name)) continue;
     const std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
-    if (::access(path.c_str(), R_OK) != 0) continue;
+    bool opened = false;
+    const std::string list = readSmallFile(path, 1u << 20, &opened);
+    if (!opened) continue;
     any = true;
-    const std::string list = readSmallFile(path, 1u << 20);
     const char* p = list.c_str();
     while (*p != 0) {
       char* end = nullptr;
@@ -229,10 +231,18 @@ bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
   return scope == Scope::everyRun || *run == sweep.serial || !live_.contains(*run);
 }
 
-int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
+std::vector<pid_t> RunRegistry::childrenLocked() {
   std::vector<pid_t> pids;
-  const pid_t self = ::getpid();
   if (!childrenFromTaskLists(pids)) pids = allProcesses();
+  return pids;
+}
+
+int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
+  return sweepLocked(sweep, signal, childrenLocked());
+}
+
+int RunRegistry::sweepLocked(Sweep& sweep, int signal, const std::vector<pid_t>& pids) {
+  const pid_t self = ::getpid();
   int alive = 0;
   for (const pid_t pid : pids) {
     const std::optional<ProcessStat> stat = readStat(pid);
@@ -255,10 +265,8 @@ int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
   return alive;
 }
 
-void RunRegistry::reapAbandonedLocked() {
-  std::vector<pid_t> pids;
+void RunRegistry::reapAbandonedLocked(const std::vector<pid_t>& pids) {
   const pid_t self = ::getpid();
-  if (!childrenFromTaskLists(pids)) pids = allProcesses();
   const auto now = Clock::now();
   std::map<pid_t, Clock::time_point> stillZombies;
   for (const pid_t pid : pids) {
@@ -283,11 +291,13 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
   Sweep sweep{Scope::oneRun, serial, 0, {}};
   {
     std::lock_guard lock(mutex_);
-    reapAbandonedLocked();
+    // One listing of our children serves both: what it reaps, the sweep then finds gone.
+    const std::vector<pid_t> children = childrenLocked();
+    reapAbandonedLocked(children);
     const auto it = live_.find(serial);
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
-    const int alive = sweepLocked(sweep, SIGTERM);
+    const int alive = sweepLocked(sweep, SIGTERM, children);
     // The common case, the run left nothing: none of our children is of the run, and none ended
     // just now (its own children could still be on their way to us). Every process the run left
     // descends from one of our children once the tool has exited, so nothing else need be

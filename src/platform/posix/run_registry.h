@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace dv::platform::posix {
 
@@ -83,8 +84,12 @@ class RunRegistry {
   // Under the lock. Signals living members in scope (no signal: 0), reaps ended ones; returns
   // how many members are still alive.
   int sweepLocked(Sweep& sweep, int signal);
+  // The same over `pids`, a listing of our children made under the lock.
+  int sweepLocked(Sweep& sweep, int signal, const std::vector<pid_t>& pids);
   bool belongsLocked(const Child& child, const Sweep& sweep);
-  void reapAbandonedLocked();
+  // Our children now (the task lists, else the whole process table).
+  static std::vector<pid_t> childrenLocked();
+  void reapAbandonedLocked(const std::vector<pid_t>& pids);
 
   std::mutex mutex_;
   std::uint64_t nextSerial_ = 1;
