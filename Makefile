@@ -29,6 +29,8 @@ bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	@/usr/bin/python3 bench/footprint/footprint.py --ours build/duruduze-vav \
 	  --idle-seconds $(BENCH_IDLE_SECONDS)
+	@/usr/bin/python3 bench/footprint/window_latency.py duruduze-vav=build/duruduze-vav
+	@/usr/bin/python3 bench/footprint/hardening.py duruduze-vav=build/duruduze-vav
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

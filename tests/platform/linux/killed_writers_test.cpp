@@ -29,22 +29,10 @@ extern char** environ;
 namespace dv::platform::gtk {
 namespace {
 
+using testing::entries;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-std::vector<std::string> entries(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Which file is at `path`: inode numbers are reused as soon as freed, so the change time goes
 // with it.

@@ -1,9 +1,11 @@
 #include "test_support.h"
 
+#include <dirent.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -69,6 +71,19 @@ TempDir::~TempDir() {
 void writeFile(const std::string& path, const std::string& contents, unsigned mode) {
   std::ofstream(path, std::ios::binary) << contents;
   ::chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::optional<std::string> readFile(const std::string& path) {

@@ -33,6 +33,8 @@ class TempDir {
 
 void writeFile(const std::string& path, const std::string& contents, unsigned mode = 0644);
 std::optional<std::string> readFile(const std::string& path);
+// The names in `directory` ("." and ".." left out), sorted; empty when it cannot be read.
+std::vector<std::string> entries(const std::string& directory);
 // NUL-separated fields of a file, as the recording scripts write them.
 std::vector<std::string> readFields(const std::string& path);
 
