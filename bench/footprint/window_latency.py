@@ -305,10 +305,10 @@ def main():
     parser.add_argument("builds", nargs="+", help="NAME=EXECUTABLE")
     args = parser.parse_args()
     builds = []
-    for spec in args.builds:
-        name, _, exe = spec.partition("=")
+    for pair in args.builds:
+        name, _, exe = pair.partition("=")
         if not exe or not os.access(exe, os.X_OK):
-            parser.error(f"{spec}: not NAME=EXECUTABLE of a built executable")
+            parser.error(f"{pair}: not NAME=EXECUTABLE of a built executable")
         builds.append((name, [os.path.abspath(exe)]))
 
     xlib = load_xlib()
