@@ -2,6 +2,7 @@
 
 #include "main/app_delegate.h"
 #include "toolbridge/glimmet.h"
+#include "toolbridge/tool_output.h"
 
 namespace dv::app {
 
@@ -37,6 +38,8 @@ void AppDelegate::finishReport(const std::string& title, std::vector<std::string
   RunGate& gate = reportRuns_[arguments];
   const bool current = !gate.followUpPending() && arguments == latestReport_;
   if (current) detail_.present(title, text);
+  // The window has its own copy now; a huge report's memory goes back to the system here.
+  toolbridge::releaseOutput(text);
   if (gate.finish()) startReport(title, std::move(arguments));
 }
 
