@@ -50,6 +50,9 @@ class WindowHelperTest : public ::testing::Test {
   void TearDown() override { ::unsetenv("DV_WINDOW_HELPER_IDLE_SECONDS"); }
 
   // The helper leaves after `seconds` with no window shown (it reads this when it starts).
+  // A few seconds, not one: a helper still busy starting on a loaded machine must not count
+  // as idle before the calls that started it have reached it.
+  static constexpr int kShortIdleSeconds = 3;
   static void idleAfter(int seconds) {
     ::setenv("DV_WINDOW_HELPER_IDLE_SECONDS", std::to_string(seconds).c_str(), 1);
   }
@@ -186,11 +189,11 @@ TEST_F(WindowHelperTest, HugeReportShowsItsFirstMebibyteAndSaysSo) {
 }
 
 TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReportWhereTheLastWasLeft) {
-  idleAfter(1);
+  idleAfter(kShortIdleSeconds);
   auto window = present(*report, "Zavorido — monthly", "month\n");
   ASSERT_TRUE(window);
   const pid_t first = helper->pid();
-  spinFor(2500ms);  // a window is shown: not idle
+  spinFor(std::chrono::seconds(kShortIdleSeconds) + 1500ms);  // a window is shown: not idle
   EXPECT_EQ(helper->pid(), first);
   ASSERT_TRUE(e2e::waitForWindow(first, "Zavorido — monthly"));
 
@@ -244,12 +247,13 @@ TEST_F(WindowHelperTest, CopiedTextReachesOtherApplications) {
 }
 
 TEST_F(WindowHelperTest, IdleHelperStaysWhileItHoldsTheOnlyCopyOfTheClipboard) {
-  idleAfter(1);
+  idleAfter(kShortIdleSeconds);
   pasteboard->setString("brew upgrade --cask duruduze-vav");
   ASSERT_TRUE(spinUntil([&] { return helper->pid() > 0; }));
   const pid_t pid = helper->pid();
   ASSERT_TRUE(clipboardBecomes("brew upgrade --cask duruduze-vav"));
-  spinFor(3s);  // no clipboard manager runs: the helper is the only one holding the text
+  // No clipboard manager runs: the helper is the only one holding the text, past its idle time.
+  spinFor(std::chrono::seconds(kShortIdleSeconds) + 2s);
   EXPECT_FALSE(processGone(pid));
   EXPECT_EQ(e2e::clipboardText(), "brew upgrade --cask duruduze-vav");
 
