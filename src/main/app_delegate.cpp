@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "presentation/menu_entry.h"
+#include "main/menu_actions.h"
 
 namespace dv::app {
 
 using presentation::ColorRole;
-using presentation::MenuAction;
 
 AppDelegate::AppDelegate(platform::Platform& platform, AppSettings settings)
     : platform_(platform),
@@ -27,42 +26,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::perform(const std::string& action,
                           const std::optional<std::string>& representedObject) {
-  const std::optional<MenuAction> a = presentation::actionFromName(action);
-  if (!a) return;
-  switch (*a) {
-    case MenuAction::downloadAppUpdate:
-      return downloadAppUpdate();
-    case MenuAction::runCliUpdate:
-      return runCliUpdate();
-    case MenuAction::showEarnings:
-      return showEarnings();
-    case MenuAction::showHistory:
-      return showHistory();
-    case MenuAction::showDaily:
-      return showDaily();
-    case MenuAction::showWeekly:
-      return showWeekly();
-    case MenuAction::showMonthly:
-      return showMonthly();
-    case MenuAction::showYearly:
-      return showYearly();
-    case MenuAction::showStatus:
-      return showStatus();
-    case MenuAction::openAd:
-      return openAd();
-    case MenuAction::openSite:
-      return openSite();
-    case MenuAction::openWatch:
-      return openWatch();
-    case MenuAction::toggleLogin:
-      return toggleLogin();
-    case MenuAction::selectMode:
-      return selectMode(representedObject);
-    case MenuAction::refreshNow:
-      return refreshNow();
-    case MenuAction::quitApp:
-      return quitApp();
-  }
+  if (const MenuActionRow* row = menuActionNamed(action)) row->perform(*this, representedObject);
 }
 
 platform::Color AppDelegate::color(ColorRole role) const {

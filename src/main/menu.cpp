@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "main/app_delegate.h"
+#include "main/menu_actions.h"
 #include "presentation/menu_builder.h"
 #include "presentation/menu_entry.h"
 
@@ -54,7 +55,7 @@ void AppDelegate::rebuildMenu() {
     if (e.kind == EntryKind::separator) return item;
     item.title = e.title;
     if (e.style) item.style = platform::MenuItemStyle{color(*e.style), kStyleFont};
-    if (e.action) item.action = std::string(presentation::actionName(*e.action));
+    if (e.action) item.action = std::string(menuActionRow(*e.action).name);
     item.keyEquivalent = e.keyEquivalent;
     item.enabled = e.enabled && (e.action.has_value() || !e.submenu.empty());
     if (e.state) {

@@ -2,14 +2,14 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "presentation/color_role.h"
 
 namespace dv::presentation {
 
-// Every controller operation a menu entry can trigger.
+// Every controller operation a menu entry can trigger. The controller's table (main/menu_actions.h)
+// gives each its name and what it does.
 enum class MenuAction {
   downloadAppUpdate,
   runCliUpdate,
@@ -28,10 +28,6 @@ enum class MenuAction {
   refreshNow,
   quitApp,
 };
-
-// The operation's name ("showEarnings", "selectMode:" without the colon: "selectMode").
-std::string_view actionName(MenuAction action);
-std::optional<MenuAction> actionFromName(std::string_view name);
 
 enum class EntryKind { separator, header, info, action, submenuParent };
 enum class EntryState { off, on };

@@ -87,7 +87,7 @@ MenuEntry entryFor(const MenuInputs& in, MenuAction a) {
   const std::vector<MenuEntry> menu = buildMenu(in);
   const MenuEntry* e = findAction(menu, a);
   if (!e) {
-    ADD_FAILURE() << "no entry with action " << actionName(a);
+    ADD_FAILURE() << "no entry with action " << ::testing::PrintToString(a);
     return {};
   }
   return *e;

@@ -35,7 +35,7 @@ inline void PrintTo(DisplayMode m, std::ostream* os) {
 }
 
 inline void PrintTo(MenuAction a, std::ostream* os) {
-  *os << actionName(a);
+  *os << "MenuAction(" << static_cast<int>(a) << ')';
 }
 
 inline void PrintTo(const BarTitle& t, std::ostream* os) {
@@ -61,7 +61,10 @@ inline const char* kindName(EntryKind k) {
 inline void PrintTo(const MenuEntry& e, std::ostream* os) {
   *os << kindName(e.kind) << " \"" << e.title << '"';
   if (e.style) *os << " style=" << roleName(*e.style);
-  if (e.action) *os << " action=" << actionName(*e.action);
+  if (e.action) {
+    *os << " action=";
+    PrintTo(*e.action, os);
+  }
   if (!e.keyEquivalent.empty()) *os << " key=" << e.keyEquivalent;
   if (!e.enabled) *os << " disabled";
   if (e.state) *os << " state=" << (*e.state == EntryState::on ? "on" : "off");

@@ -1,11 +1,13 @@
-#include "presentation/menu_entry.h"
+#include "main/menu_actions.h"
 
 #include <gtest/gtest.h>
 
-#include "printers.h"
+#include <utility>
 
-namespace dv::presentation {
+namespace dv::app {
 namespace {
+
+using presentation::MenuAction;
 
 TEST(MenuAction, NamesAreTheControllerOperations) {
   const std::pair<MenuAction, const char*> names[] = {
@@ -28,17 +30,19 @@ TEST(MenuAction, NamesAreTheControllerOperations) {
   };
   for (const auto& [action, name] : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(actionName(action), name);
-    EXPECT_EQ(actionFromName(name), action);
+    EXPECT_EQ(menuActionRow(action).name, name);
+    const MenuActionRow* named = menuActionNamed(name);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->action, action);
   }
 }
 
 TEST(MenuAction, UnknownNamesYieldNothing) {
   for (const char* name : {"", "selectMode:", "ShowEarnings", "quit", "openAd "}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(actionFromName(name), std::nullopt);
+    EXPECT_EQ(menuActionNamed(name), nullptr);
   }
 }
 
 }  // namespace
-}  // namespace dv::presentation
+}  // namespace dv::app
