@@ -13,15 +13,15 @@ struct CaptureRequest {
   std::vector<std::string> arguments;    // argv[1..]
   std::vector<std::string> environment;  // complete environment, NAME=VALUE
   bool mergeStderr = true;               // stderr into the same pipe, else to the null device
-  std::chrono::duration<double> timeout{20.0};
+  // The caller's limit (the tool's lives with the tool bridge); none unless one is set.
+  std::chrono::duration<double> timeout = std::chrono::duration<double>::max();
   std::size_t maxOutputBytes = 32u << 20;  // kept; the rest is drained and dropped
 };
 
 struct CaptureResult {
-  bool launched = false;
-  std::string launchError;  // readable description when !launched
-  std::string output;       // raw bytes of stdout (and stderr when merged)
-  bool truncated = false;   // output went past maxOutputBytes
+  std::optional<std::string> launchError;  // readable description when the child did not start
+  std::string output;                      // raw bytes of stdout (and stderr when merged)
+  bool truncated = false;                  // output went past maxOutputBytes
   bool timedOut = false;
   std::optional<int> exitStatus;         // the child's exit code, when it exited
   std::optional<int> terminatingSignal;  // the signal that ended it, when one did

@@ -11,6 +11,8 @@
 namespace dv::toolbridge {
 
 inline constexpr std::string_view kLaunchFailurePrefix = "Couldn't run glimmet:\n";
+// How long one run of the tool may take before it is stopped; every run the controller starts
+// uses it, and the report's closing line names it.
 inline constexpr std::chrono::duration<double> kDefaultTimeout{20.0};
 
 // `directory` with a leading "~" replaced by `home` (no trailing slash).

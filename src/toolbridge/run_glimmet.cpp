@@ -31,7 +31,7 @@ std::string runDescription(const platform::CaptureRequest& request,
                            std::chrono::steady_clock::duration elapsed) {
   std::string line = "ran glimmet";
   for (const std::string& argument : request.arguments) line += " " + argument;
-  if (!result.launched) return line + ": not started (" + result.launchError + ")";
+  if (result.launchError) return line + ": not started (" + *result.launchError + ")";
   line += ": ";
   if (result.exitStatus) {
     line += "exit status " + std::to_string(*result.exitStatus);
@@ -67,12 +67,12 @@ platform::CaptureResult capture(const ToolEnvironment& env,
     env.verboseLog->line(
         runDescription(request, result, std::chrono::steady_clock::now() - started));
   }
-  if (result.launched && result.truncated) dropCutCharacter(result.output);
+  if (!result.launchError && result.truncated) dropCutCharacter(result.output);
   return result;
 }
 
 std::string launchFailure(const platform::CaptureResult& result) {
-  return std::string(kLaunchFailurePrefix) + result.launchError;
+  return std::string(kLaunchFailurePrefix) + result.launchError.value_or("");
 }
 
 // "20", "0.5", "1.25": no trailing zeros, no exponent for any timeout that makes sense.
@@ -106,7 +106,7 @@ std::string reportTimeoutNote(std::chrono::duration<double> timeout) {
 std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                        bool mergeStderr, std::chrono::duration<double> timeout) {
   platform::CaptureResult result = capture(env, arguments, mergeStderr, timeout);
-  if (!result.launched) return launchFailure(result);
+  if (result.launchError) return launchFailure(result);
   // Decoded only now that it is complete: a character split across reads is whole again.
   if (!isValidUtf8(result.output)) return {};
   return std::move(result.output);
@@ -116,7 +116,7 @@ std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::
                              std::chrono::duration<double> timeout) {
   const platform::CaptureRequest limits;
   const platform::CaptureResult result = capture(env, arguments, true, timeout);
-  if (!result.launched) return launchFailure(result);
+  if (result.launchError) return launchFailure(result);
   std::string text = decodeUtf8Lossy(result.output);
   // A report that went on past its end says so on lines of its own.
   auto addLine = [&text](const std::string& line) {

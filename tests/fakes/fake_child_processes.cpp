@@ -15,7 +15,6 @@ std::string describe(const std::string& executable, const std::vector<std::strin
 
 platform::CaptureResult FakeChildProcesses::printed(std::string text) {
   platform::CaptureResult r;
-  r.launched = true;
   r.output = std::move(text);
   r.exitStatus = 0;
   return r;
@@ -23,7 +22,6 @@ platform::CaptureResult FakeChildProcesses::printed(std::string text) {
 
 platform::CaptureResult FakeChildProcesses::launchFailure(std::string description) {
   platform::CaptureResult r;
-  r.launched = false;
   r.launchError = std::move(description);
   return r;
 }

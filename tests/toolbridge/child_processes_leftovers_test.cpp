@@ -73,15 +73,15 @@ TEST_F(LeftoversTest, QuitEndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchi
   children->terminateAll();
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const CaptureResult result = run.get();
-  EXPECT_TRUE(result.launched);
+  EXPECT_EQ(result.launchError, std::nullopt);
   EXPECT_FALSE(result.timedOut);  // ended by Quit, long before its timeout
   EXPECT_EQ(result.output, "hanging\n");
   EXPECT_TRUE(eventually([&] { return gone(escaped); }));
 
   // After Quit nothing new starts.
   const CaptureResult late = children->runAndCapture(request("print_raw.sh", 5));
-  EXPECT_FALSE(late.launched);
-  EXPECT_FALSE(late.launchError.empty());
+  ASSERT_TRUE(late.launchError.has_value());
+  EXPECT_FALSE(late.launchError->empty());
 }
 
 // Processes the runs did not start are never touched: a detached launch outlives Quit.

@@ -63,7 +63,7 @@ TEST(ChildSignalStateTest, ChildStartsWithNoBlockedAndNoIgnoredSignals) {
   sigaction(SIGTERM, &previousTerm, nullptr);
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
-  ASSERT_TRUE(result.launched) << result.launchError;
+  ASSERT_EQ(result.launchError, std::nullopt) << *result.launchError;
   EXPECT_EQ(statusMask(result.output, "SigBlk"), 0u);
   EXPECT_EQ(statusMask(result.output, "SigIgn").value_or(~0u) & applicationSignals(), 0u);
 }

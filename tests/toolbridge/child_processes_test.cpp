@@ -41,7 +41,7 @@ TEST_F(ChildProcessesTest, ArgumentsReachTheToolAsItsArgumentVectorWithoutAShell
   const std::vector<std::string> arguments = {
       "two words", "it's", "\"quoted\"", "$HOME", "*", "", "back\\slash", "ünïcødé", "a;b|c&"};
   const auto result = run(fixture("print_args.sh"), arguments);
-  ASSERT_TRUE(result.launched);
+  ASSERT_EQ(result.launchError, std::nullopt);
   std::vector<std::string> expected = {fixture("print_args.sh")};
   expected.insert(expected.end(), arguments.begin(), arguments.end());
   EXPECT_EQ(splitNulTerminated(result.output), expected);
@@ -59,7 +59,7 @@ TEST_F(ChildProcessesTest, ChildGetsExactlyTheGivenEnvironmentAndItsRunMarker) {
   std::vector<std::string> markers;
   for (int run = 0; run < 2; ++run) {
     const auto result = children->runAndCapture(request);
-    ASSERT_TRUE(result.launched) << result.launchError;
+    ASSERT_EQ(result.launchError, std::nullopt) << *result.launchError;
     std::vector<std::string> seen = splitNulTerminated(result.output);
     ASSERT_EQ(seen.size(), request.environment.size() + 1);
     EXPECT_TRUE(seen.back().starts_with("DURUDUZE_VAV_RUN=" + std::to_string(::getpid()) + "-"))
@@ -83,7 +83,7 @@ TEST_F(ChildProcessesTest, StandardErrorIsInterleavedOrDiscarded) {
 
 TEST_F(ChildProcessesTest, OutputOfAFailingToolIsKept) {
   const auto result = run(fixture("exit_with_output.sh"));
-  EXPECT_TRUE(result.launched);
+  EXPECT_EQ(result.launchError, std::nullopt);
   EXPECT_EQ(result.output, "partial report\n");
   EXPECT_EQ(result.exitStatus, 3);
   EXPECT_EQ(result.terminatingSignal, std::nullopt);
@@ -151,7 +151,6 @@ TEST_P(LaunchFailureTest, IsReportedWithAReadableDescription) {
   const std::string name = GetParam().executable;
   const std::string executable = name.empty() || name[0] == '/' || name == "sh" ? name : dir / name;
   const auto result = run(executable);
-  EXPECT_FALSE(result.launched);
   EXPECT_EQ(result.launchError, std::strerror(GetParam().expectedError));
   EXPECT_EQ(result.output, "");
 }
@@ -175,7 +174,7 @@ TEST_F(ChildProcessesTest, AThousandFailedLaunchesLeaveNoZombieAndNoDescriptor) 
   const int before = testing::openDescriptorCount();
   for (int i = 0; i < 1000; ++i) {
     const auto result = run(failing[i % failing.size()]);
-    ASSERT_FALSE(result.launched) << i;
+    ASSERT_TRUE(result.launchError.has_value()) << i;
   }
   EXPECT_EQ(testing::openDescriptorCount(), before);
   EXPECT_TRUE(testing::hasNoChildren());

@@ -321,7 +321,6 @@ class PosixChildProcesses final : public ChildProcesses {
       return result;
     }
     runs_->spawned(ticket->serial, pid);
-    result.launched = true;
     CaptureLoop loop(pid, std::move(readEnd), request, start, useProcessDescriptors_, *runs_,
                      ticket->serial);
     loop.run(result);
