@@ -2,7 +2,6 @@
 # man page, licence), `make uninstall`, and the Debian package (`make package`, CPack).
 # The executable, its resources and the icon theme are installed by src/platform/linux.
 
-set(DV_APP_ID app.zavorido.DuruduzeVav)
 # The date of the release named by the project version, for the metainfo, man page and changelog.
 set(DV_RELEASE_DATE 2026-12-22)
 set(DV_RELEASE_DATE_RFC2822 "Tue, 22 Dec 2026 00:00:00 +0000")
@@ -26,10 +25,9 @@ install(CODE "
     if(EXISTS \"\${record}\")
       file(STRINGS \"\${record}\" created)
     endif()
-    foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/duruduze-vav
-                ${CMAKE_INSTALL_DATADIR}/duruduze-vav/icons
-                ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-                ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps
+    foreach(dir ${CMAKE_INSTALL_BINDIR} ${DV_INSTALL_HELPERDIR} ${DV_INSTALL_RESOURCEDIR}/icons
+                ${DV_INSTALL_ICONDIR}/hicolor/scalable/apps
+                ${DV_INSTALL_ICONDIR}/hicolor/symbolic/apps
                 ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
                 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
       set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
@@ -45,8 +43,15 @@ install(CODE "
   endif()")
 
 # --- desktop entry: its Exec names the installed executable, known only when installing -------
+# One template for the installed entry and the autostart entry the login item writes: the names
+# are filled in now, Exec is left for the install step (and replaced by the login item).
+set(DV_DESKTOP_EXEC "@DV_DESKTOP_EXEC@")
+set(DV_DESKTOP_TEMPLATE ${DV_PACKAGE_WORK}/${DV_APP_ID}.desktop.in)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.desktop.in ${DV_DESKTOP_TEMPLATE} @ONLY)
 install(CODE "
-  set(DV_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.desktop.in\")
+  set(DV_DESKTOP_TEMPLATE \"${DV_DESKTOP_TEMPLATE}\")
+  set(DV_DESKTOP_NAME \"${DV_APP_ID}.desktop\")
+  set(DV_PROGRAM_NAME \"${DV_PROGRAM_NAME}\")
   set(DV_DESKTOP_WORK \"${DV_PACKAGE_WORK}/install\")
   set(DV_DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(DV_DESKTOP_APPDIR \"${CMAKE_INSTALL_DATADIR}/applications\")")
@@ -60,8 +65,8 @@ install(FILES ${DV_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # --- man page and changelog, compressed the way Debian ships them (-n: no name or time stamp) --
 find_program(DV_GZIP gzip REQUIRED)
 set(DV_MAN_SHARE_DIR ${CMAKE_INSTALL_FULL_DATADIR})
-set(DV_MAN_PAGE ${DV_GENERATED_SHARE}/man/man1/duruduze-vav.1)
-configure_file(${PROJECT_SOURCE_DIR}/resources/duruduze-vav.1.in ${DV_MAN_PAGE} @ONLY)
+set(DV_MAN_PAGE ${DV_GENERATED_SHARE}/man/man1/${DV_PROGRAM_NAME}.1)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_PROGRAM_NAME}.1.in ${DV_MAN_PAGE} @ONLY)
 set(DV_CHANGELOG ${DV_PACKAGE_WORK}/changelog)
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${DV_CHANGELOG} @ONLY)
 foreach(plain ${DV_MAN_PAGE} ${DV_CHANGELOG})
@@ -86,7 +91,7 @@ add_custom_target(uninstall
 
 # --- make package: a Debian package built with CPack ------------------------------------------
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME duruduze-vav)
+set(CPACK_PACKAGE_NAME ${DV_PROGRAM_NAME})
 set(CPACK_PACKAGE_VENDOR "Duruduze Vav developers")
 set(CPACK_PACKAGE_CONTACT "${DV_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${DV_SITE_URL}")

@@ -5,7 +5,8 @@
 
 namespace dv::app {
 
-// Fixed values that differ by platform or by build.
+// The words and places the controller needs that depend on the operating system it runs on or
+// on how the application was built; the controller reads them, never changes them.
 struct AppSettings {
   std::string siteURL;   // the product website
   std::string siteName;  // shown after "Open "
@@ -46,9 +47,11 @@ enum class PackageManager { apt, dnf };
 // dnf); apt when nothing matches. Pure.
 PackageManager packageManagerFor(const std::string& osRelease);
 
-// The macOS table.
+// The values for macOS: Homebrew's and the user's tool locations, the command-line tools
+// installer for Python, the Homebrew upgrade command. The controller tests run on these.
 AppSettings macSettings(std::string siteURL, std::string siteName);
-// The Linux words and places, with the commands of `manager`.
+// The values for Linux: the tool locations of a Linux install, the distribution's python3
+// package, and the commands of `manager`.
 AppSettings linuxSettings(std::string siteURL, std::string siteName,
                           PackageManager manager = PackageManager::apt);
 

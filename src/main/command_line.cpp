@@ -1,5 +1,7 @@
 #include "main/command_line.h"
 
+#include "build_info.h"
+
 namespace dv::app {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -45,7 +47,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-  return "Usage: duruduze-vav [OPTION]...\n"
+  return "Usage: " + std::string(build::kProgramName) +
+         " [OPTION]...\n"
          "Show your glimmet earnings in the panel, with the details in its menu.\n"
          "\n"
          "      --verbose  write a line to standard error for each run of glimmet\n"
@@ -61,7 +64,7 @@ std::string helpText() {
 }
 
 std::string versionText(const std::string& version) {
-  return "duruduze-vav (Duruduze Vav) " + version + "\n";
+  return std::string(build::kProgramName) + " (" + build::kAppName + ") " + version + "\n";
 }
 
 }  // namespace dv::app

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
       std::fputs(dv::app::versionText(dv::build::kVersion).c_str(), stdout);
       return 0;
     case dv::app::CommandLine::Action::usageError:
-      std::fprintf(stderr, "duruduze-vav: %s\n%s", options.error.c_str(),
+      std::fprintf(stderr, "%s: %s\n%s", dv::build::kProgramName, options.error.c_str(),
                    dv::app::helpText().c_str());
       return dv::app::kUsageErrorStatus;
     case dv::app::CommandLine::Action::run:
@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   auto desktop = dv::platform::gtk::makeLinuxPlatform();
   if (!desktop) {
     std::fprintf(stderr,
-                 "duruduze-vav: no D-Bus session bus (run it inside your desktop session, or "
-                 "start one with dbus-run-session)\n");
+                 "%s: no D-Bus session bus (run it inside your desktop session, or "
+                 "start one with dbus-run-session)\n",
+                 dv::build::kProgramName);
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.

@@ -33,7 +33,7 @@ std::optional<std::string> findResources(const std::string& executable) {
   if (!exe) return std::nullopt;
   std::string dir = exe->substr(0, exe->find_last_of('/'));
   for (const std::string& candidate :
-       {dir + "/../share/duruduze-vav", dir + "/share/duruduze-vav"}) {
+       {dir + "/../" + build::kResourceDir, dir + "/" + build::kResourceDir}) {
     if (isDirectory(candidate)) return canonical(candidate);
   }
   return std::nullopt;
@@ -65,9 +65,9 @@ std::optional<std::string> findWindowHelper(const std::string& executable) {
   auto exe = canonical(executable);
   if (!exe) return std::nullopt;
   std::string dir = exe->substr(0, exe->find_last_of('/'));
-  const std::string libexec = DV_LIBEXEC_DIR;
-  const std::string installed = (libexec.starts_with("/") ? libexec : dir + "/../" + libexec) +
-                                "/duruduze-vav/" + kWindowHelperName;
+  const std::string helperDir = build::kHelperDir;
+  const std::string installed =
+      (helperDir.starts_with("/") ? helperDir : dir + "/../" + helperDir) + "/" + kWindowHelperName;
   for (const std::string& candidate : {dir + "/" + kWindowHelperName, installed}) {
     if (isExecutableFile(candidate)) return canonical(candidate);
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "build_info.h"
 #include "platform/color.h"
 
 namespace dv::platform::gtk {
@@ -11,10 +12,10 @@ namespace dv::platform::gtk {
 // The themed names of the panel icons (hicolor/symbolic/apps), looked up by the host in the icon
 // theme path and, once installed, in the desktop's icon theme: the figures, and the placeholder
 // and offline state.
-inline constexpr const char* kPanelIconName = "app.zavorido.DuruduzeVav-symbolic";
-inline constexpr const char* kDimPanelIconName = "app.zavorido.DuruduzeVav-dim-symbolic";
+using build::kDimPanelIconName;
+using build::kPanelIconName;
 // The application's own icon, for notifications, under the icon theme path.
-inline constexpr const char* kAppIconFile = "hicolor/scalable/apps/app.zavorido.DuruduzeVav.svg";
+using build::kAppIconFile;
 
 // The icons shipped with the application. `directory` is <share>/duruduze-vav/icons; the icon
 // theme path is <share>/icons, which also makes an uninstalled build tree or an unusual prefix

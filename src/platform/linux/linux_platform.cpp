@@ -37,7 +37,8 @@ std::string configDirectory(const std::string& home) {
 // The session bus is what the item lives on: without it the application has nothing to show.
 // GDBus would end the process with a silent SIGTERM; one line says why instead.
 void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
-  std::fprintf(stderr, "duruduze-vav: lost the connection to the D-Bus session bus; quitting\n");
+  std::fprintf(stderr, "%s: lost the connection to the D-Bus session bus; quitting\n",
+               kProgramName);
   std::fflush(nullptr);
   ::_exit(1);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "build_info.h"
 #include "platform/alerts.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
@@ -25,11 +26,11 @@
 
 namespace dv::platform::gtk {
 
-// The application id: the D-Bus names, the desktop and autostart entries' names, the icon.
-inline constexpr const char* kAppId = "app.zavorido.DuruduzeVav";
-// The executable's name, also the preferences directory's (kept so no preference is lost).
-inline constexpr const char* kProgramName = "duruduze-vav";
-inline constexpr const char* kAppName = "Duruduze Vav";
+// The application's names (build_info.h). The preferences directory keeps the program's name so
+// that no preference is lost.
+using build::kAppId;
+using build::kAppName;
+using build::kProgramName;
 
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
 std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);
@@ -54,7 +55,7 @@ std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string ve
 // The window helper's program name, and where it is for `executable`: beside it (a build
 // tree), else in <prefix>/libexec/duruduze-vav/ of the prefix it is installed under. None when
 // neither holds an executable file.
-inline constexpr const char* kWindowHelperName = "duruduze-vav-windows";
+using build::kWindowHelperName;
 std::optional<std::string> findWindowHelper(const std::string& executable);
 
 }  // namespace dv::platform::gtk

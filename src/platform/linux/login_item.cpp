@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop_entry_template.h"
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/linux_services.h"
@@ -60,17 +61,16 @@ class AutostartLoginItem final : public LoginItem {
 
   std::optional<std::string> writeEntry() {
     if (auto error = makeDirectories(directory_)) return error;
+    // The installed desktop entry's keys, with this executable and the autostart switch on.
     GKeyFile* file = g_key_file_new();
-    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE,
-                          G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
-    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, kAppName);
-    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT,
-                          "Shows your glimmet earnings in the panel");
-    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
+    if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
+                                   G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+      g_key_file_free(file);
+      return "Cannot write " + path_ + ": the built-in desktop entry does not parse";
+    }
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           quoteExecArgument(executable_).c_str());
-    g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     gchar* data = g_key_file_to_data(file, &length, nullptr);

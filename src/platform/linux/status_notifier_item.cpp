@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "build_info.h"
+
 namespace dv::platform::gtk {
 namespace {
 
@@ -58,7 +60,7 @@ constexpr const char* kIntrospection = R"xml(<node>
 
 // Plain words, for someone who has never heard of a status-notifier watcher.
 constexpr const char* kNoHostLine =
-    "duruduze-vav: no status-bar host is running, so the status item cannot be shown yet; it "
+    "no status-bar host is running, so the status item cannot be shown yet; it "
     "will appear as soon as one starts";
 constexpr const char* kNoHostSummary = "Duruduze Vav is running without its status-bar item";
 constexpr const char* kNoHostBody =
@@ -99,7 +101,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   registration_ = g_dbus_connection_register_object(bus_, path_.c_str(), interfaceInfo(), &vtable,
                                                     this, nullptr, &error);
   if (registration_ == 0) {
-    std::fprintf(stderr, "duruduze-vav: cannot export the status item: %s\n", error->message);
+    std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
+                 error->message);
     g_error_free(error);
   }
   watch_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -213,7 +216,7 @@ void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpo
   }
   // A watcher that went away again before answering: its successor's owner change registers.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    std::fprintf(stderr, "duruduze-vav: the status-bar host refused the item: %s\n",
+    std::fprintf(stderr, "%s: the status-bar host refused the item: %s\n", build::kProgramName,
                  error->message);
   }
   g_error_free(error);
@@ -227,7 +230,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  std::fprintf(stderr, "%s\n", kNoHostLine);
+  std::fprintf(stderr, "%s: %s\n", build::kProgramName, kNoHostLine);
   std::fflush(stderr);
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "build_info.h"
 #include "platform/posix/spawn_setup.h"
 
 extern char** environ;
@@ -130,7 +131,8 @@ void WindowHelper::start() {
 void WindowHelper::fail(const std::string& why) {
   // Once for a run of failures with the same reason: every window call tries again.
   if (why != lastFailure_) {
-    std::fprintf(stderr, "duruduze-vav: cannot start the window helper: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: cannot start the window helper: %s\n", build::kProgramName,
+                 why.c_str());
     lastFailure_ = why;
   }
   if (pid_ > 0) {
@@ -221,10 +223,11 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
-    std::fprintf(stderr, "duruduze-vav: the window helper ended by signal %d\n", WTERMSIG(status));
+    std::fprintf(stderr, "%s: the window helper ended by signal %d\n", build::kProgramName,
+                 WTERMSIG(status));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
              self->served_ == pid) {  // one that never connected was reported by fail()
-    std::fprintf(stderr, "duruduze-vav: the window helper exited with status %d\n",
+    std::fprintf(stderr, "%s: the window helper exited with status %d\n", build::kProgramName,
                  WEXITSTATUS(status));
   }
   if (self != nullptr && self->pid_ == pid) {

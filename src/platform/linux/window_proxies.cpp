@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_info.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_layout.h"
@@ -86,7 +87,8 @@ class AlertsProxy final : public Alerts {
               wait.answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
-              std::fprintf(stderr, "duruduze-vav: the alert was lost: %s\n", error->message);
+              std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
+                           error->message);
               g_error_free(error);
               wait.answer = -1;
             }
@@ -147,7 +149,7 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     auto file = std::make_shared<FileDescriptor>(textFile(text));
     if (!file->valid()) {
-      std::fprintf(stderr, "duruduze-vav: cannot pass the report to its window: %s\n",
+      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
                    posix::errorText(errno).c_str());
       return;
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_info.h"
 #include "platform/linux/window_layout.h"
 #include "platform/linux/windows/long_lines.h"
 #include "platform/linux/windows/window_services.h"
@@ -48,7 +49,8 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWindowHelperXml, &error);
   if (node == nullptr) {
-    std::fprintf(stderr, "duruduze-vav-windows: bad interface description: %s\n", error->message);
+    std::fprintf(stderr, "%s: bad interface description: %s\n", build::kWindowHelperName,
+                 error->message);
     g_error_free(error);
     return nullptr;
   }
@@ -60,7 +62,7 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
       nullptr, &error);
   g_dbus_node_info_unref(node);
   if (service->registration_ == 0) {
-    std::fprintf(stderr, "duruduze-vav-windows: cannot export the window service: %s\n",
+    std::fprintf(stderr, "%s: cannot export the window service: %s\n", build::kWindowHelperName,
                  error->message);
     g_error_free(error);
     return nullptr;

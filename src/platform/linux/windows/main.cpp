@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "build_info.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
@@ -29,7 +30,7 @@ namespace {
 
 using dv::platform::gtk::HelperService;
 
-constexpr const char* kName = "duruduze-vav-windows";
+constexpr const char* kName = dv::build::kWindowHelperName;
 
 std::optional<long> wholeNumber(const char* text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
@@ -102,7 +103,8 @@ GDBusConnection* connect(int fd) {
       nullptr, nullptr, &error);
   g_object_unref(stream);
   if (connection == nullptr) {
-    std::fprintf(stderr, "%s: no connection to duruduze-vav: %s\n", kName, error->message);
+    std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
+                 error->message);
     g_error_free(error);
   }
   return connection;
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    std::fprintf(stderr, "%s: started by duruduze-vav only (usage: %s --fd=N)\n", kName, kName);
+    std::fprintf(stderr, "%s: started by %s only (usage: %s --fd=N)\n", kName,
+                 dv::build::kProgramName, kName);
     return 2;
   }
   // The window class, matched against the application's desktop entry.
