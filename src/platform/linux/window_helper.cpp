@@ -74,7 +74,8 @@ void WindowHelper::ifRunning(Use use) {
 
 void WindowHelper::start() {
   if (!executable_) {
-    fail("it was found neither beside the executable nor in <prefix>/libexec/duruduze-vav");
+    fail(std::string("it was found neither beside the executable nor in <prefix>/") +
+         build::kHelperDir);
     return;
   }
   int pair[2];

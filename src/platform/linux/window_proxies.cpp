@@ -107,7 +107,8 @@ class AlertsProxy final : public Alerts {
 
 // The text in a sealed memfd, read from its start; invalid when it cannot be made.
 FileDescriptor textFile(const std::string& text) {
-  FileDescriptor fd(::memfd_create("duruduze-vav report", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  const std::string name = std::string(build::kProgramName) + " report";
+  FileDescriptor fd(::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!fd.valid()) return fd;
   std::size_t written = 0;
   while (written < text.size()) {
