@@ -11,7 +11,6 @@
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
@@ -64,12 +63,16 @@ TEST_F(UpdateOffer, CancelDoesNothing) {
   ASSERT_TRUE(alert);
   ASSERT_TRUE(pressKeys(*alert, {"Tab", "Tab", "Return"}));
   EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
-  spinFor(kSettle);
+  // The entry stays: choosing it changes nothing that was held. The helper takes the
+  // application's requests in order, so a copy the cancel had asked for is in place once this
+  // second offer shows.
+  alert = openOffer();
+  ASSERT_TRUE(alert);
   EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
-  EXPECT_TRUE(desktop.browserLaunches().empty());
-  // The entry stays: choosing it changes nothing that was held.
-  EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
-  ASSERT_TRUE(waitForWindow(app->pid(), kAlertTitle));
+  // Its download opens the browser once: had the cancel opened a page, that start came first.
+  ASSERT_TRUE(pressKeys(*alert, {"Return"}));
+  ASSERT_TRUE(spinUntil([&] { return !desktop.browserLaunches().empty(); }));
+  EXPECT_EQ(desktop.browserLaunches(), (std::vector<std::vector<std::string>>{{kDownloadUrl}}));
 }
 
 }  // namespace

@@ -65,10 +65,6 @@ TEST_F(WindowHelper, KilledDuringTheOfferAnswersLaterAndTheNextReportOpens) {
   // Reaped: not even a zombie is left.
   EXPECT_TRUE(spinUntil([&] { return ::kill(helper, 0) != 0 && errno == ESRCH; }));
 
-  // The last button ("Cancel"): nothing copied, nothing opened.
-  spinFor(kSettle);
-  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
-  EXPECT_TRUE(desktop.browserLaunches().empty());
   ASSERT_TRUE(app->running());
 
   // The item still answers, and a fresh helper shows the next report.
@@ -77,6 +73,10 @@ TEST_F(WindowHelper, KilledDuringTheOfferAnswersLaterAndTheNextReportOpens) {
   EXPECT_TRUE(panel->click({"Earnings detail…"}));
   auto window = waitForReport("Zavorido — earnings");
   ASSERT_TRUE(window);
+  // The last button ("Cancel") was the answer: nothing copied, nothing opened. A copy or a link
+  // it had asked for would have been requested before this report, which is now shown.
+  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
+  EXPECT_TRUE(desktop.browserLaunches().empty());
   EXPECT_EQ(copyAllText(*window), "after the crash\n");
   EXPECT_NE(windowHelperOf(app->pid()), helper);
 }

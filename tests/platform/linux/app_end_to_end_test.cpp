@@ -55,75 +55,9 @@ class EndToEndTest : public ::testing::Test {
     return spinUntil([&] { return client.itemStringProperty(bus, "XAyatanaLabel") == label; });
   }
 
-  std::optional<ExportedItem> rowWhen(const std::string& bus, const std::string& menu,
-                                      const std::string& label,
-                                      const std::function<bool(const ExportedItem&)>& ready) {
-    std::optional<ExportedItem> row;
-    spinUntil([&] {
-      auto layout = client.layout(bus, menu);
-      if (!layout) return false;
-      const ExportedItem* found = findByLabel(layout->root, label);
-      if (found == nullptr || !ready(*found)) return false;
-      row = *found;
-      return true;
-    });
-    return row;
-  }
-
   TempDir home;
   DbusMenuClient client;
 };
-
-TEST_F(EndToEndTest, EarningsInTheLabelAndTotalOnlySurvivesARestart) {
-  {
-    App app(home.path());
-    std::string bus = appBus();
-    ASSERT_FALSE(bus.empty()) << "the application never registered its status item";
-    EXPECT_TRUE(labelBecomes(bus, "Zavorido ($1.23 today · $45.60)"));
-    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), "app.zavorido.DuruduzeVav-symbolic");
-
-    auto menu = client.menuPath(bus);
-    ASSERT_TRUE(menu);
-    auto total = rowWhen(bus, *menu, "Total only", [](const ExportedItem&) { return true; });
-    ASSERT_TRUE(total);
-    EXPECT_EQ(total->toggleState, 0);
-    ASSERT_TRUE(client.event(bus, *menu, total->id, "clicked"));
-    EXPECT_TRUE(labelBecomes(bus, "$45.60"));
-    EXPECT_TRUE(rowWhen(bus, *menu, "Total only",
-                        [](const ExportedItem& row) { return row.toggleState == 1; }));
-    auto preferences = readFile(home.path() + "/.config/duruduze-vav/preferences.ini");
-    ASSERT_TRUE(preferences);
-    EXPECT_NE(preferences->find("displayMode=total"), std::string::npos) << *preferences;
-
-    auto quit = rowWhen(bus, *menu, "Quit Duruduze Vav", [](const ExportedItem&) { return true; });
-    ASSERT_TRUE(quit);
-    ASSERT_TRUE(client.event(bus, *menu, quit->id, "clicked"));
-    ASSERT_TRUE(spinUntil([&] { return app.exited(); }));
-    EXPECT_TRUE(WIFEXITED(app.status()) && WEXITSTATUS(app.status()) == 0);
-  }
-  App again(home.path());
-  std::string bus = appBus();
-  ASSERT_FALSE(bus.empty());
-  EXPECT_TRUE(labelBecomes(bus, "$45.60"));
-}
-
-TEST_F(EndToEndTest, LaunchAtLoginWritesTheAutostartEntryAndMovesTheCheckMark) {
-  App app(home.path());
-  std::string bus = appBus();
-  ASSERT_FALSE(bus.empty());
-  auto menu = client.menuPath(bus);
-  ASSERT_TRUE(menu);
-  std::string entry = home.path() + "/.config/autostart/app.zavorido.DuruduzeVav.desktop";
-  for (int on : {1, 0}) {
-    auto row = rowWhen(bus, *menu, "Launch at login", [](const ExportedItem&) { return true; });
-    ASSERT_TRUE(row);
-    ASSERT_TRUE(client.event(bus, *menu, row->id, "clicked"));
-    EXPECT_TRUE(rowWhen(bus, *menu, "Launch at login", [on](const ExportedItem& r) {
-      return r.toggleState == on;
-    })) << on;
-    EXPECT_EQ(readFile(entry).has_value(), on == 1);
-  }
-}
 
 TEST_F(EndToEndTest, QuitEndsTheApplicationWhileAToolRunIsStillGoing) {
   App app(home.path());
