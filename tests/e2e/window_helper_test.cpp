@@ -17,7 +17,6 @@
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
@@ -46,7 +45,14 @@ class WindowHelper : public EndToEnd {
 };
 
 TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {
-  spinFor(kSettle);
+  // The update check's offer is in the menu: the launch, its runs and their results are behind
+  // us, and none of them started the helper.
+  ASSERT_TRUE(spinUntil([&] {
+    for (const std::string& row : menuRows()) {
+      if (row.rfind(documents::kAppUpdateEntry, 0) == 0) return true;
+    }
+    return false;
+  }));
   EXPECT_EQ(windowHelperOf(app->pid()), -1);
   tool.answer(Query::report, "first\n");
   EXPECT_TRUE(panel->click({"Earnings detail…"}));
