@@ -51,6 +51,9 @@ class EndToEnd : public ::testing::Test {
                                          std::chrono::milliseconds deadline = kDeadline);
   // The menu's rows now (opening it, as a person does).
   std::vector<std::string> menuRows();
+  // Opens the menu until it shows a row that starts with `start` or the deadline passes.
+  ::testing::AssertionResult waitForRow(const std::string& start,
+                                        std::chrono::milliseconds deadline = kDeadline);
 
   // The application's report window once it shows `title`, and its text.
   std::optional<XWindow> waitForReport(const std::string& title);

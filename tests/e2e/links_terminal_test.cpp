@@ -21,7 +21,7 @@ class Links : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kToolUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));  // its offer is in the menu
+    ASSERT_TRUE(waitForRow(documents::kToolUpdateEntry));
   }
 };
 

@@ -23,7 +23,7 @@ class UpdateOffer : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+    ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
   }
 
   // Chooses the application-update entry and waits for the offer's alert.

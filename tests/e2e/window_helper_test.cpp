@@ -40,19 +40,13 @@ class WindowHelper : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
+    ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
   }
 };
 
 TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {
-  // The update check's offer is in the menu: the launch, its runs and their results are behind
-  // us, and none of them started the helper.
-  ASSERT_TRUE(spinUntil([&] {
-    for (const std::string& row : menuRows()) {
-      if (row.rfind(documents::kAppUpdateEntry, 0) == 0) return true;
-    }
-    return false;
-  }));
+  // The set-up saw the update check's offer in the menu: the launch, its runs and their results
+  // are behind us, and none of them started the helper.
   EXPECT_EQ(windowHelperOf(app->pid()), -1);
   tool.answer(Query::report, "first\n");
   EXPECT_TRUE(panel->click({"Earnings detail…"}));
