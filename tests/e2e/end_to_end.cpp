@@ -155,6 +155,13 @@ std::optional<XWindow> EndToEnd::waitForReport(const std::string& title) {
   return waitForWindow(app->pid(), title);
 }
 
+void AppUpdateOffered::SetUp() {
+  EndToEnd::SetUp();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
+  ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
+}
+
 std::vector<std::string> ExpectedMenu::rows() const {
   std::vector<std::string> rows;
   rows.push_back(header + " (disabled) ●" + headerDot);

@@ -69,6 +69,13 @@ class EndToEnd : public ::testing::Test {
   std::unique_ptr<Panel> panel;
 };
 
+// The start of the tests of the application's update offer: the healthy start, with that offer
+// shown in the menu.
+class AppUpdateOffered : public EndToEnd {
+ protected:
+  void SetUp() override;
+};
+
 // The whole menu, every fixed entry included, as the panel shows it for a status and update state;
 // tests build their expectation from it.
 struct ExpectedMenu {

@@ -17,15 +17,8 @@ const std::string kAlertTitle = "Duruduze Vav";
 const std::string kDownloadUrl = "https://example.com/download/0.2.0?from=0.1.0";
 const std::string kUpgrade = "brew upgrade --cask duruduze-vav@beta";
 
-class UpdateOffer : public EndToEnd {
+class UpdateOffer : public AppUpdateOffered {
  protected:
-  void SetUp() override {
-    EndToEnd::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
-  }
-
   // Chooses the application-update entry and waits for the offer's alert.
   std::optional<XWindow> openOffer() {
     EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));

@@ -34,15 +34,7 @@ pid_t windowHelperOf(pid_t app) {
   return -1;
 }
 
-class WindowHelper : public EndToEnd {
- protected:
-  void SetUp() override {
-    EndToEnd::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
-  }
-};
+using WindowHelper = AppUpdateOffered;
 
 TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {
   // The set-up saw the update check's offer in the menu: the launch, its runs and their results
