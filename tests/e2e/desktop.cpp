@@ -1,6 +1,5 @@
 #include "desktop.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@ namespace dv::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using dv::platform::gtk::testing::entries;
 using dv::platform::gtk::testing::readFields;
 using dv::platform::gtk::testing::readFile;
 using dv::platform::gtk::testing::writeFile;
@@ -105,8 +105,8 @@ std::vector<std::string> Desktop::environment() const {
   result.push_back("XDG_CONFIG_HOME=" + configHome_);
   result.push_back("XDG_DATA_HOME=" + dataHome_);
   result.push_back("XDG_CACHE_HOME=" + cacheHome_);
-  result.push_back(std::string("PATH=") + kInheritedPath);
-  result.push_back("TERMINAL=" + terminal_);
+  result.push_back("PATH=" + path_);
+  if (terminal_) result.push_back("TERMINAL=" + *terminal_);
   result.push_back("DV_E2E_FIXTURE=" + fixture_);
   result.push_back(std::string(kMarkerName) + "=" + kMarkerValue);
   return result;
@@ -125,17 +125,10 @@ std::vector<std::vector<std::string>> Desktop::shellStarts() const {
 }
 
 std::vector<std::vector<std::string>> readRecords(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (!name.empty() && name[0] != '.') names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
   std::vector<std::vector<std::string>> records;
-  for (const std::string& name : names) records.push_back(readFields(directory + "/" + name));
+  for (const std::string& name : entries(directory)) {
+    if (name[0] != '.') records.push_back(readFields(directory + "/" + name));
+  }
   return records;
 }
 

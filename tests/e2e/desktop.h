@@ -45,10 +45,12 @@ class Desktop {
   static constexpr const char* kMarkerValue = "passes through = unchanged";
 
   // This process's environment with HOME, the XDG directories, PATH, TERMINAL, the fixture
-  // directory and the marker set for the application.
+  // directory and the marker set for the application (TERMINAL dropped when it is unset).
   std::vector<std::string> environment() const;
-  // TERMINAL for the next start (the fake terminal unless changed).
-  void setTerminal(std::string terminal) { terminal_ = std::move(terminal); }
+  // TERMINAL for the next start (the fake terminal unless changed); nullopt unsets it.
+  void setTerminal(std::optional<std::string> terminal) { terminal_ = std::move(terminal); }
+  // PATH for the next start (kInheritedPath unless changed).
+  void setPath(std::string path) { path_ = std::move(path); }
 
   std::string autostartEntry() const {
     return configHome_ + "/autostart/app.zavorido.DuruduzeVav.desktop";
@@ -72,7 +74,8 @@ class Desktop {
   std::string dataHome_;
   std::string cacheHome_;
   std::string fixture_;
-  std::string terminal_;
+  std::optional<std::string> terminal_;
+  std::string path_ = kInheritedPath;
 };
 
 // Records written by the fixture scripts: every regular file in `directory` not starting with a

@@ -133,8 +133,33 @@ std::vector<std::string> EndToEnd::menuRows() {
          << "menu shows:" << joined(shown) << "\n  expected:" << joined(expected);
 }
 
+::testing::AssertionResult EndToEnd::waitForRow(const std::string& start,
+                                                std::chrono::milliseconds deadline) {
+  std::vector<std::string> shown;
+  bool found = spinUntil(
+      [&] {
+        shown = menuRows();
+        for (const std::string& row : shown) {
+          if (row.rfind(start, 0) == 0) return true;
+        }
+        spinFor(std::chrono::milliseconds(500));
+        return false;
+      },
+      deadline);
+  if (found) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "no row starting with \"" << start << "\"; menu shows:" << joined(shown);
+}
+
 std::optional<XWindow> EndToEnd::waitForReport(const std::string& title) {
   return waitForWindow(app->pid(), title);
+}
+
+void AppUpdateOffered::SetUp() {
+  EndToEnd::SetUp();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
+  ASSERT_TRUE(waitForRow(documents::kAppUpdateEntry));
 }
 
 std::vector<std::string> ExpectedMenu::rows() const {

@@ -51,6 +51,9 @@ class EndToEnd : public ::testing::Test {
                                          std::chrono::milliseconds deadline = kDeadline);
   // The menu's rows now (opening it, as a person does).
   std::vector<std::string> menuRows();
+  // Opens the menu until it shows a row that starts with `start` or the deadline passes.
+  ::testing::AssertionResult waitForRow(const std::string& start,
+                                        std::chrono::milliseconds deadline = kDeadline);
 
   // The application's report window once it shows `title`, and its text.
   std::optional<XWindow> waitForReport(const std::string& title);
@@ -64,6 +67,13 @@ class EndToEnd : public ::testing::Test {
   FixtureTool tool{desktop.fixtureDirectory()};
   std::unique_ptr<AppProcess> app;
   std::unique_ptr<Panel> panel;
+};
+
+// The start of the tests of the application's update offer: the healthy start, with that offer
+// shown in the menu.
+class AppUpdateOffered : public EndToEnd {
+ protected:
+  void SetUp() override;
 };
 
 // The whole menu, every fixed entry included, as the panel shows it for a status and update state;

@@ -170,9 +170,8 @@ TEST_P(AcceptedOutput, UpdatesTheBarAndTheMenu) {
   ASSERT_NO_FATAL_FAILURE(launch());
 
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
-  EXPECT_TRUE(spinUntil([&] {
-    return hasRowStartingWith(menuRows(), documents::kToolUpdateEntry + " ●green");
-  })) << "the update report was not taken";
+  EXPECT_TRUE(waitForRow(documents::kToolUpdateEntry + " ●green"))
+      << "the update report was not taken";
   ASSERT_TRUE(waitForRunsEnded(Query::status, tool.runs(Query::status).size()));
   expectAllRunsGone();
 }

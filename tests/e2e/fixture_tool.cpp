@@ -1,6 +1,5 @@
 #include "fixture_tool.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,16 +94,11 @@ std::vector<ToolRun> FixtureTool::runs() const {
   std::vector<ToolRun> runs;
   const std::string dir = directory_ + "/runs";
   std::vector<std::string> names;
-  if (DIR* handle = ::opendir(dir.c_str())) {
-    while (dirent* entry = ::readdir(handle)) {
-      std::string name = entry->d_name;
-      const std::string suffix = ".args";
-      if (name.size() > suffix.size() && name[0] != '.' &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        names.push_back(name.substr(0, name.size() - suffix.size()));
-      }
+  for (const std::string& name : dv::platform::gtk::testing::entries(dir)) {
+    const std::string suffix = ".args";
+    if (name.size() > suffix.size() && name[0] != '.' && name.ends_with(suffix)) {
+      names.push_back(name.substr(0, name.size() - suffix.size()));
     }
-    ::closedir(handle);
   }
   for (const std::string& id : names) {
     ToolRun run;

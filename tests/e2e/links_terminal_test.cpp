@@ -2,7 +2,8 @@
 // its terminal emulator, which runs the tool and stays open in the user's shell.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "documents.h"
 #include "end_to_end.h"
@@ -11,7 +12,6 @@
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 using Records = std::vector<std::vector<std::string>>;
 
@@ -21,7 +21,7 @@ class Links : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kToolUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));  // its offer is in the menu
+    ASSERT_TRUE(waitForRow(documents::kToolUpdateEntry));
   }
 };
 
@@ -41,8 +41,11 @@ TEST_F(Links, AdWithAnEmptyLinkOpensNothing) {
   ASSERT_TRUE(panel->click({"Refresh now"}));
   ASSERT_TRUE(panel->waitForLabel("Zavorido ($9.99 today · $45.60)"));
   ASSERT_TRUE(panel->click({"Ad: No link"}));
-  spinFor(kSettle);
-  EXPECT_TRUE(desktop.browserLaunches().empty());
+  // The website's entry, clicked after it, opens the browser: had the ad opened anything, its
+  // launch would have come first.
+  ASSERT_TRUE(panel->click({std::string("Open ") + DV_SITE_NAME}));
+  ASSERT_TRUE(spinUntil([&] { return !desktop.browserLaunches().empty(); }));
+  EXPECT_EQ(desktop.browserLaunches(), (Records{{DV_SITE_URL}}));
 }
 
 struct TerminalCase {
@@ -92,19 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"ToolUpdate", documents::kToolUpdateEntry, "update"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using NoTerminal = EndToEnd;
+// No terminal to be found: the application's PATH is a directory of its own that holds none (the
+// machine's terminals are out of its sight), and TERMINAL is unset or names a program that is not
+// there.
+struct NoTerminalCase {
+  const char* name;
+  bool terminalSet;
+};
 
-TEST_F(NoTerminal, IsReportedInAnAlert) {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    for (const char* name :
-         {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
-      std::string path = std::string(dir) + "/" + name;
-      if (::access(path.c_str(), X_OK) == 0) GTEST_SKIP() << path << " would be started";
-    }
-  }
+void PrintTo(const NoTerminalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoTerminal : public EndToEnd, public ::testing::WithParamInterface<NoTerminalCase> {};
+
+TEST_P(NoTerminal, IsReportedInAnAlert) {
+  const std::string bin = desktop.root() + "/no-terminal bin";
+  ASSERT_TRUE(std::filesystem::create_directory(bin));
+  desktop.setPath(bin);
+  desktop.setTerminal(GetParam().terminalSet ? std::optional(bin + "/no-such-terminal")
+                                             : std::nullopt);
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
-  desktop.setTerminal(desktop.root() + "/bin/no-such-terminal");
   ASSERT_NO_FATAL_FAILURE(launch());
   ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
 
@@ -118,6 +130,11 @@ TEST_F(NoTerminal, IsReportedInAnAlert) {
   EXPECT_TRUE(panel->click({"Refresh now"}));
   EXPECT_TRUE(app->running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, NoTerminal,
+                         ::testing::Values(NoTerminalCase{"Unset", false},
+                                           NoTerminalCase{"NamesAMissingProgram", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dv::e2e

@@ -121,28 +121,40 @@ TEST_F(Settings, DisplayModesChangeTheTitleAndTheLastChoiceSurvivesARestart) {
   EXPECT_EQ(row("  Zavorido + today + total"), "  Zavorido + today + total [ ]");
 }
 
-using Quit = EndToEnd;
+// Quitting while a run of the status query, or of a report the user asked for, is under way.
+class Quit : public EndToEnd, public testing::WithParamInterface<Query> {};
 
-TEST_F(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
+TEST_P(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
+  const Query query = GetParam();
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
-  tool.hold(Query::status);
+  tool.answer(Query::report, "earnings\n");
+  tool.hold(query);
   ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(waitForRun(Query::status));
+  if (query == Query::report) {
+    ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+    ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  }
+  ASSERT_TRUE(waitForRun(query));
 
   const pid_t application = app->pid();
   EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
   EXPECT_EQ(app->waitForExit(), 0);
   // The run ended with the application: it never finished, and nothing of it is left.
-  tool.release(Query::status);
+  tool.release(query);
   EXPECT_TRUE(spinUntil([&] {
-    for (const ToolRun& run : tool.runs(Query::status)) {
+    for (const ToolRun& run : tool.runs(query)) {
       if (!runGone(run, application)) return false;
     }
     return true;
   }));
-  for (const ToolRun& run : tool.runs(Query::status)) EXPECT_FALSE(run.finished);
+  for (const ToolRun& run : tool.runs(query)) EXPECT_FALSE(run.finished);
 }
+
+INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::report),
+                         [](const testing::TestParamInfo<Query>& info) {
+                           return info.param == Query::status ? "Status" : "Report";
+                         });
 
 // A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
 // the application has gone nobody else would end them, so whatever is gone, the application

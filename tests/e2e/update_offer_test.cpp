@@ -11,22 +11,14 @@
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
 const std::string kDownloadUrl = "https://example.com/download/0.2.0?from=0.1.0";
 const std::string kUpgrade = "brew upgrade --cask duruduze-vav@beta";
 
-class UpdateOffer : public EndToEnd {
+class UpdateOffer : public AppUpdateOffered {
  protected:
-  void SetUp() override {
-    EndToEnd::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
-  }
-
   // Chooses the application-update entry and waits for the offer's alert.
   std::optional<XWindow> openOffer() {
     EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
@@ -64,12 +56,16 @@ TEST_F(UpdateOffer, CancelDoesNothing) {
   ASSERT_TRUE(alert);
   ASSERT_TRUE(pressKeys(*alert, {"Tab", "Tab", "Return"}));
   EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
-  spinFor(kSettle);
+  // The entry stays: choosing it changes nothing that was held. The helper takes the
+  // application's requests in order, so a copy the cancel had asked for is in place once this
+  // second offer shows.
+  alert = openOffer();
+  ASSERT_TRUE(alert);
   EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
-  EXPECT_TRUE(desktop.browserLaunches().empty());
-  // The entry stays: choosing it changes nothing that was held.
-  EXPECT_TRUE(panel->click({documents::kAppUpdateEntry}));
-  ASSERT_TRUE(waitForWindow(app->pid(), kAlertTitle));
+  // Its download opens the browser once: had the cancel opened a page, that start came first.
+  ASSERT_TRUE(pressKeys(*alert, {"Return"}));
+  ASSERT_TRUE(spinUntil([&] { return !desktop.browserLaunches().empty(); }));
+  EXPECT_EQ(desktop.browserLaunches(), (std::vector<std::vector<std::string>>{{kDownloadUrl}}));
 }
 
 }  // namespace

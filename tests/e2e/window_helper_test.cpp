@@ -17,7 +17,6 @@
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
 using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
@@ -35,18 +34,11 @@ pid_t windowHelperOf(pid_t app) {
   return -1;
 }
 
-class WindowHelper : public EndToEnd {
- protected:
-  void SetUp() override {
-    EndToEnd::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kAppUpdate));
-    ASSERT_TRUE(waitForRunsEnded(Query::update, 1));
-  }
-};
+using WindowHelper = AppUpdateOffered;
 
 TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {
-  spinFor(kSettle);
+  // The set-up saw the update check's offer in the menu: the launch, its runs and their results
+  // are behind us, and none of them started the helper.
   EXPECT_EQ(windowHelperOf(app->pid()), -1);
   tool.answer(Query::report, "first\n");
   EXPECT_TRUE(panel->click({"Earnings detail…"}));
@@ -65,10 +57,6 @@ TEST_F(WindowHelper, KilledDuringTheOfferAnswersLaterAndTheNextReportOpens) {
   // Reaped: not even a zombie is left.
   EXPECT_TRUE(spinUntil([&] { return ::kill(helper, 0) != 0 && errno == ESRCH; }));
 
-  // The last button ("Cancel"): nothing copied, nothing opened.
-  spinFor(kSettle);
-  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
-  EXPECT_TRUE(desktop.browserLaunches().empty());
   ASSERT_TRUE(app->running());
 
   // The item still answers, and a fresh helper shows the next report.
@@ -77,6 +65,10 @@ TEST_F(WindowHelper, KilledDuringTheOfferAnswersLaterAndTheNextReportOpens) {
   EXPECT_TRUE(panel->click({"Earnings detail…"}));
   auto window = waitForReport("Zavorido — earnings");
   ASSERT_TRUE(window);
+  // The last button ("Cancel") was the answer: nothing copied, nothing opened. A copy or a link
+  // it had asked for would have been requested before this report, which is now shown.
+  EXPECT_EQ(clipboardText(), "dv-e2e: before the offer");
+  EXPECT_TRUE(desktop.browserLaunches().empty());
   EXPECT_EQ(copyAllText(*window), "after the crash\n");
   EXPECT_NE(windowHelperOf(app->pid()), helper);
 }

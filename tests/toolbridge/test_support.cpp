@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <dirent.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -89,14 +88,11 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline
 }
 
 int openDescriptorCount() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count - 1;  // the directory's own descriptor
+  std::error_code error;
+  fs::directory_iterator fds("/proc/self/fd", error);
+  if (error) return -1;
+  const auto count = std::distance(fds, fs::directory_iterator());
+  return static_cast<int>(count) - 1;  // the listing's own descriptor
 }
 
 std::string PathMap::operator()(const std::string& path) const {

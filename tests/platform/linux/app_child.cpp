@@ -18,7 +18,6 @@ const char* kTool = R"(#!/bin/sh
 case "$1" in
   --json) printf '%s\n' '{"verdict":"active","health":"ok","earnings":{"today_usd":"1.23","lifetime_usd":"45.60"}}' ;;
   update) printf '{}\n' ;;
-  earnings) echo $$ > "$HOME/earnings.pid"; exec sleep 300 ;;
   *) echo "fixture: $1" ;;
 esac
 )";

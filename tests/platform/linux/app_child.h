@@ -8,7 +8,7 @@
 namespace dv::platform::gtk::testing {
 
 // A glimmet in `home`/.local/bin that reports earnings of 1.23 today and 45.60 in total and no
-// updates; "earnings" writes its pid to `home`/earnings.pid and then hangs.
+// updates.
 void installFixtureTool(const std::string& home);
 
 // The real executable (DV_APP_EXECUTABLE) started as a child with HOME and XDG_CONFIG_HOME in

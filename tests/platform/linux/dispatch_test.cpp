@@ -20,7 +20,6 @@ namespace dv::platform::gtk {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::spinFor;
 using testing::spinUntil;
 
 class DispatchTest : public ::testing::Test {
@@ -166,7 +165,12 @@ TEST_F(DispatchTest, RepeatingTimerTicksOnTheMainThreadUntilCancelled) {
   EXPECT_TRUE(onMain);
   timer->cancel();
   int atCancel = ticks;
-  spinFor(200ms);
+  // A timer of the same interval started after the cancel ticks several times: the cancelled one,
+  // due before it each time, would have ticked as often.
+  int witnessTicks = 0;
+  auto witness = dispatch->scheduleRepeating(0.02s, [&] { ++witnessTicks; });
+  ASSERT_TRUE(spinUntil([&] { return witnessTicks >= 5; }));
+  witness->cancel();
   EXPECT_EQ(ticks, atCancel);
 }
 

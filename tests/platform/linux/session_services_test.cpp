@@ -179,6 +179,30 @@ void emitPrepareForSleep(GDBusConnection* logind, bool sleeping) {
   g_dbus_connection_flush_sync(logind, nullptr, nullptr);
 }
 
+// Emits a signal of no meaning to the application from `sender` and waits until `shared`, the
+// process's system connection, has delivered it. The connection hands signals to the main loop
+// in the order they came, so once it is in, every signal sent before it has been handled.
+::testing::AssertionResult deliveredInOrder(GDBusConnection* shared, GDBusConnection* sender) {
+  bool seen = false;
+  const guint marker = g_dbus_connection_signal_subscribe(
+      shared, nullptr, "app.zavorido.Test", "Marker", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+         gpointer seen) { *static_cast<bool*>(seen) = true; },
+      &seen, nullptr);
+  // The bus takes the subscription before the answer to a call made after it.
+  GVariant* id = g_dbus_connection_call_sync(
+      shared, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (id != nullptr) g_variant_unref(id);
+  g_dbus_connection_emit_signal(sender, nullptr, "/app/zavorido/Test", "app.zavorido.Test",
+                                "Marker", nullptr, nullptr);
+  g_dbus_connection_flush_sync(sender, nullptr, nullptr);
+  const bool delivered = spinUntil([&] { return seen; });
+  g_dbus_connection_signal_unsubscribe(shared, marker);
+  if (delivered) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the marker signal never arrived";
+}
+
 TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   PrivateBus system;
   ASSERT_FALSE(system.address().empty());
@@ -193,32 +217,46 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   int resumes = 0;
   events->onResume([&resumes] { ++resumes; });
   const auto before = events->sinceBoot();
+  // The connection the events listen on (the process's shared one), kept past their end.
+  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  ASSERT_NE(shared, nullptr);
 
   emitPrepareForSleep(logind, true);
-  spinFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(deliveredInOrder(shared, logind));
   EXPECT_EQ(resumes, 0);
   emitPrepareForSleep(impostor, false);  // not logind: ignored
-  spinFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(deliveredInOrder(shared, impostor));
   EXPECT_EQ(resumes, 0);
   emitPrepareForSleep(logind, false);
   EXPECT_TRUE(spinUntil([&] { return resumes == 1; }));
-  spinFor(std::chrono::milliseconds(200));
+  ASSERT_TRUE(deliveredInOrder(shared, logind));
   EXPECT_EQ(resumes, 1);
   EXPECT_GT(events->sinceBoot(), before);
 
   events.reset();  // gone: a later signal reaches nothing
   emitPrepareForSleep(logind, false);
-  spinFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(deliveredInOrder(shared, logind));
   EXPECT_EQ(resumes, 1);
 
   // A system bus that goes away ends nothing: the events just stop.
   auto survivor = makeLogindEvents();
   survivor->onResume([&resumes] { ++resumes; });
+  bool closed = false;
+  g_signal_connect(shared, "closed",
+                   G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer closed) {
+                     *static_cast<bool*>(closed) = true;
+                   }),
+                   &closed);
   g_object_unref(impostor);
   g_object_unref(logind);
   system.stop();
-  spinFor(std::chrono::milliseconds(500));
+  // Once the connection has told of its end, and what else it had queued has run, the process is
+  // still here.
+  EXPECT_TRUE(spinUntil([&] { return closed; }));
+  testing::spinPending();
   EXPECT_EQ(resumes, 1);
+  g_signal_handlers_disconnect_by_data(shared, &closed);
+  g_object_unref(shared);
 }
 
 TEST(LogindEventsTest, WithoutASystemBusNothingHappens) {

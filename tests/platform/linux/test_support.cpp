@@ -1,16 +1,17 @@
 #include "test_support.h"
 
-#include <dirent.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace dv::platform::gtk::testing {
+
+namespace fs = std::filesystem;
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;
@@ -37,26 +38,6 @@ void spinFor(std::chrono::milliseconds period) {
   spinUntil([&] { return std::chrono::steady_clock::now() >= end; }, period * 2);
 }
 
-namespace {
-void removeTree(const std::string& path) {
-  GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
-  if (dir != nullptr) {
-    while (const char* name = g_dir_read_name(dir)) {
-      std::string child = path + "/" + name;
-      if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) &&
-          !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK)) {
-        g_chmod(child.c_str(), 0700);
-        removeTree(child);
-      } else {
-        g_unlink(child.c_str());
-      }
-    }
-    g_dir_close(dir);
-  }
-  g_rmdir(path.c_str());
-}
-}  // namespace
-
 TempDir::TempDir() {
   gchar* made = g_dir_make_tmp("dv-test-XXXXXX", nullptr);
   if (made == nullptr) throw std::runtime_error("cannot create a temporary directory");
@@ -65,7 +46,15 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  removeTree(path_);
+  std::error_code ignored;
+  // A test may leave a directory unreadable or unwritable; removing what is inside needs both.
+  // A directory is opened up when it is reached, before the listing goes into it.
+  for (fs::recursive_directory_iterator it(path_, ignored), end; it != end; it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
 }
 
 void writeFile(const std::string& path, const std::string& contents, unsigned mode) {
@@ -75,12 +64,9 @@ void writeFile(const std::string& path, const std::string& contents, unsigned mo
 
 std::vector<std::string> entries(const std::string& directory) {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ignored)) {
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -165,7 +165,8 @@ TEST_F(WindowHelperTest, EscapeAndControlWCloseTheReportWindow) {
   auto window = present(*report, "Zavorido — weekly", "week\n");
   ASSERT_TRUE(window);
   ASSERT_TRUE(e2e::pressKeys(*window, {"w", "ctrl+a"}));
-  spinFor(300ms);
+  // The copy's keys come after them: a window that answers the copy was not closed by them.
+  EXPECT_TRUE(e2e::copyAllText(*window));
   EXPECT_EQ(e2e::waitForWindow(helper->pid(), "Zavorido — weekly")->id, window->id);
 }
 
