@@ -15,6 +15,7 @@
 #include "platform/bundle.h"
 #include "platform/color.h"
 #include "platform/dispatch.h"
+#include "platform/linux/app_identity.h"
 #include "platform/login_item.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
@@ -24,12 +25,6 @@
 #include "platform/workspace.h"
 
 namespace dv::platform::gtk {
-
-// The application id: the D-Bus names, the desktop and autostart entries' names, the icon.
-inline constexpr const char* kAppId = "app.zavorido.DuruduzeVav";
-// The executable's name, also the preferences directory's (kept so no preference is lost).
-inline constexpr const char* kProgramName = "duruduze-vav";
-inline constexpr const char* kAppName = "Duruduze Vav";
 
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
 std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);

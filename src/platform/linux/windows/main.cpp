@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
 
