@@ -1,6 +1,6 @@
 #include "fakes/fake_platform.h"
 
-#include "platform/posix/posix_platform.h"
+#include <utility>
 
 namespace dv::fakes {
 
@@ -30,12 +30,12 @@ platform::Platform FakePlatform::platform() {
   };
 }
 
-void FakePlatform::useRealProcesses() {
-  realProcesses_ = platform::posix::makeChildProcesses();
+void FakePlatform::useRealProcesses(std::unique_ptr<platform::ChildProcesses> processes) {
+  realProcesses_ = std::move(processes);
 }
 
-void FakePlatform::useRealFiles() {
-  realFiles_ = platform::posix::makeFileSystem();
+void FakePlatform::useRealFiles(std::unique_ptr<platform::FileSystem> files) {
+  realFiles_ = std::move(files);
 }
 
 }  // namespace dv::fakes

@@ -23,14 +23,15 @@ class FakePlatform {
  public:
   FakePlatform();
 
-  // References to the fakes (or, after the switches below, the real POSIX services).
+  // References to the fakes (or, after the switches below, the real services handed in).
   platform::Platform platform();
 
-  // The two switches take effect for platform() structs made afterwards.
+  // The two switches take effect for platform() structs made afterwards. The fakes know the
+  // platform interfaces only, so the test brings the real service (the POSIX one).
   // Runs real child processes (fixture scripts) instead of scripted answers.
-  void useRealProcesses();
+  void useRealProcesses(std::unique_ptr<platform::ChildProcesses> processes);
   // Uses the real file system instead of the virtual one, e.g. with a temporary home.
-  void useRealFiles();
+  void useRealFiles(std::unique_ptr<platform::FileSystem> files);
 
   Journal journal;
   FakeApplication application{journal};

@@ -20,8 +20,8 @@ class FixtureToolTest : public ControllerTest {
     home_ = pattern;
     fake.environment.home = home_.string();
     fake.environment.environment = platform::posix::makeProcessEnvironment()->variables();
-    fake.useRealFiles();
-    fake.useRealProcesses();
+    fake.useRealFiles(platform::posix::makeFileSystem());
+    fake.useRealProcesses(platform::posix::makeChildProcesses());
   }
   ~FixtureToolTest() override {
     delegate.reset();

@@ -16,6 +16,7 @@
 #include "platform/bundle.h"
 #include "platform/color.h"
 #include "platform/dispatch.h"
+#include "platform/linux/app_identity.h"
 #include "platform/login_item.h"
 #include "platform/pasteboard.h"
 #include "platform/preferences.h"
@@ -25,12 +26,6 @@
 #include "platform/workspace.h"
 
 namespace dv::platform::gtk {
-
-// The application's names (build_info.h). The preferences directory keeps the program's name so
-// that no preference is lost.
-using build::kAppId;
-using build::kAppName;
-using build::kProgramName;
 
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
 std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);

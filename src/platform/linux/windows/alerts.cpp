@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/windows/window_services.h"
 

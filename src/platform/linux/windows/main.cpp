@@ -22,7 +22,7 @@
 #include <string>
 
 #include "build_info.h"
-#include "platform/linux/linux_services.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
 
