@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/posix/temporary_files.h"
@@ -14,7 +14,7 @@ namespace dv::platform::gtk {
 namespace {
 
 std::string failure(const char* verb, const std::string& path, int error) {
-  return std::string(verb) + " " + path + ": " + std::strerror(error);
+  return std::string(verb) + " " + path + ": " + std::system_category().message(error);
 }
 
 bool writeAll(int fd, std::string_view data) {

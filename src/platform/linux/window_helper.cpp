@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "platform/posix/spawn_setup.h"
@@ -22,7 +23,6 @@ namespace dv::platform::gtk {
 namespace {
 
 using posix::CStringVector;
-using posix::errorText;
 using posix::FileDescriptor;
 using posix::SpawnAttributes;
 using posix::SpawnFileActions;
@@ -78,7 +78,7 @@ void WindowHelper::start() {
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    fail("no socket pair: " + errorText(errno));
+    fail("no socket pair: " + std::system_category().message(errno));
     return;
   }
   FileDescriptor ours(pair[0]);
@@ -92,7 +92,7 @@ void WindowHelper::start() {
   actions.closeFrom(kHelperFd + 1);
   SpawnAttributes attributes(0);
   if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-    fail(errorText(error));
+    fail(std::system_category().message(error));
     return;
   }
   const std::vector<std::string> arguments{"--fd=" + std::to_string(kHelperFd)};
@@ -100,7 +100,7 @@ void WindowHelper::start() {
   pid_t pid = -1;
   if (const int error = ::posix_spawn(&pid, executable_->c_str(), actions.get(), attributes.get(),
                                       argv.get(), environ)) {
-    fail(*executable_ + ": " + errorText(error));
+    fail(*executable_ + ": " + std::system_category().message(error));
     return;
   }
   theirs.reset();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -148,7 +149,7 @@ class ReportWindowProxy final : public ReportWindow {
     auto file = std::make_shared<FileDescriptor>(textFile(text));
     if (!file->valid()) {
       std::fprintf(stderr, "duruduze-vav: cannot pass the report to its window: %s\n",
-                   posix::errorText(errno).c_str());
+                   std::system_category().message(errno).c_str());
       return;
     }
     call("SetReportText", [file, id = window_->id] {
