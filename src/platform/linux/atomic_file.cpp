@@ -1,6 +1,7 @@
 #include "platform/linux/atomic_file.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,16 +34,9 @@ bool writeAll(int fd, std::string_view data) {
 
 std::optional<std::string> makeDirectories(const std::string& directory) {
   if (directory.empty()) return std::nullopt;
-  for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    std::string part = directory.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return failure("Cannot create", part, errno);
-    }
-    if (slash == std::string::npos) break;
+  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
+    return failure("Cannot create", directory, errno);
   }
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return failure("Cannot create", directory, errno);
-  if (!S_ISDIR(info.st_mode)) return failure("Cannot create", directory, ENOTDIR);
   return std::nullopt;
 }
 
