@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_layout.h"
@@ -35,10 +36,10 @@ constexpr int kFirstButton = 1000;
 // A call that wants no reply; `parameters` (floating) and `fds` are consumed.
 void send(GDBusConnection* connection, const char* method, GVariant* parameters,
           GUnixFDList* fds = nullptr) {
+  const auto ownedFds = GObjectPtr<GUnixFDList>::adopt(fds);
   g_dbus_connection_call_with_unix_fd_list(
       connection, nullptr, kWindowHelperPath, kWindowHelperInterface, method, parameters, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, fds, nullptr, nullptr, nullptr);
-  if (fds != nullptr) g_object_unref(fds);
+      G_DBUS_CALL_FLAGS_NONE, -1, ownedFds.get(), nullptr, nullptr, nullptr);
 }
 
 class AlertsProxy final : public Alerts {
