@@ -73,14 +73,15 @@ std::optional<std::size_t> cutAfter(std::string_view text, int limit) {
   // may split a character but never a code point.
   if (U_FAILURE(status) || !clusters) {
     utext_close(utext);
-    std::size_t offset = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int64_t>(text.size());
+    int64_t offset = 0;
     for (int i = 0; i < limit; ++i) {
-      if (offset >= text.size()) return std::nullopt;
-      ++offset;
-      while (offset < text.size() && (static_cast<uint8_t>(text[offset]) & 0xC0) == 0x80) ++offset;
+      if (offset >= length) return std::nullopt;
+      U8_FWD_1(bytes, offset, length);
     }
-    if (offset >= text.size()) return std::nullopt;
-    return offset;
+    if (offset >= length) return std::nullopt;
+    return static_cast<std::size_t>(offset);
   }
   clusters->setText(utext, status);
   int32_t end = clusters->first();

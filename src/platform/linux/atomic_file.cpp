@@ -1,11 +1,12 @@
 #include "platform/linux/atomic_file.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/posix/temporary_files.h"
@@ -14,7 +15,7 @@ namespace dv::platform::gtk {
 namespace {
 
 std::string failure(const char* verb, const std::string& path, int error) {
-  return std::string(verb) + " " + path + ": " + std::strerror(error);
+  return std::string(verb) + " " + path + ": " + std::system_category().message(error);
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -33,16 +34,9 @@ bool writeAll(int fd, std::string_view data) {
 
 std::optional<std::string> makeDirectories(const std::string& directory) {
   if (directory.empty()) return std::nullopt;
-  for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    std::string part = directory.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return failure("Cannot create", part, errno);
-    }
-    if (slash == std::string::npos) break;
+  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
+    return failure("Cannot create", directory, errno);
   }
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return failure("Cannot create", directory, errno);
-  if (!S_ISDIR(info.st_mode)) return failure("Cannot create", directory, ENOTDIR);
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 namespace dv::platform::gtk {
 
 // Creates `directory` and its missing parents (new ones with mode 0700). Nothing on success;
-// otherwise "Cannot create <dir>: <strerror>".
+// otherwise "Cannot create <directory>: <strerror>", also when a part of it is not a directory.
 std::optional<std::string> makeDirectories(const std::string& directory);
 
 // Replaces `path` by a file holding exactly `contents`: written to a temporary file in the same
@@ -17,6 +17,10 @@ std::optional<std::string> makeDirectories(const std::string& directory);
 // exist. Nothing on success; otherwise "Cannot write <path>: <strerror>", with no temporary file
 // left behind. A process killed meanwhile leaves at most a temporary that
 // removeStaleTemporaries(path) recognises.
+//
+// Not g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process killed
+// during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the temporary
+// of a second instance writing at that moment.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
                                                unsigned mode = 0644);
 

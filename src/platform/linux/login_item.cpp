@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "desktop_entry_template.h"
 #include "platform/linux/atomic_file.h"
@@ -82,7 +82,7 @@ class AutostartLoginItem final : public LoginItem {
 
   std::optional<std::string> removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return "Cannot remove " + path_ + ": " + std::strerror(errno);
+      return "Cannot remove " + path_ + ": " + std::system_category().message(errno);
     }
     return std::nullopt;
   }

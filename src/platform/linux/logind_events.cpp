@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/session_services.h"
 
 namespace dv::platform::gtk {
@@ -18,19 +19,19 @@ namespace {
 class LogindEvents final : public SystemEvents {
  public:
   // The subscription delivers on the main context of the thread that makes it: the main thread.
-  LogindEvents() : bus_(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
-    if (bus_ == nullptr) return;
+  LogindEvents()
+      : bus_(GObjectPtr<GDBusConnection>::adopt(
+            g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr))) {
+    if (!bus_) return;
     // A system bus that restarts must not end the application: resume events just stop.
-    g_dbus_connection_set_exit_on_close(bus_, FALSE);
+    g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+        bus_.get(), "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
         "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &LogindEvents::onSignal, this,
         nullptr);
   }
   ~LogindEvents() override {
-    if (bus_ == nullptr) return;
-    g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-    g_object_unref(bus_);
+    if (bus_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
   }
   LogindEvents(const LogindEvents&) = delete;
   LogindEvents& operator=(const LogindEvents&) = delete;
@@ -54,7 +55,7 @@ class LogindEvents final : public SystemEvents {
     if (!goingToSleep && events->resumed_) events->resumed_();
   }
 
-  GDBusConnection* bus_;
+  GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;
   std::function<void()> resumed_;
 };

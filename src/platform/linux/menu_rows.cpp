@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/valid_utf8.h"
 
 namespace dv::platform::gtk {
@@ -42,7 +43,7 @@ void setBool(DbusmenuMenuitem* exported, const char* property, bool value) {
 
 struct MenuRows::Row {
   RowType type;
-  DbusmenuMenuitem* exported = nullptr;  // one reference of our own; the parent holds another
+  GObjectPtr<DbusmenuMenuitem> exported;  // one reference of our own; the parent holds another
   DbusmenuMenuitem* parent = nullptr;
   const Context* context = nullptr;
   MenuItem item;  // what the exported item shows now
@@ -50,10 +51,9 @@ struct MenuRows::Row {
   std::unique_ptr<MenuRows> submenu;
 
   ~Row() {
-    if (handler != 0) g_signal_handler_disconnect(exported, handler);
+    if (handler != 0) g_signal_handler_disconnect(exported.get(), handler);
     submenu.reset();
-    dbusmenu_menuitem_child_delete(parent, exported);
-    g_object_unref(exported);
+    dbusmenu_menuitem_child_delete(parent, exported.get());
   }
 };
 
@@ -78,12 +78,13 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
       continue;
     }
     auto replacement = makeRow(items[i]);
-    dbusmenu_menuitem_child_add_position(parent_, replacement->exported, static_cast<guint>(i));
+    dbusmenu_menuitem_child_add_position(parent_, replacement->exported.get(),
+                                         static_cast<guint>(i));
     rows_[i] = std::move(replacement);  // the old row leaves the menu here
   }
   for (std::size_t i = common; i < items.size(); ++i) {
     auto row = makeRow(items[i]);
-    dbusmenu_menuitem_child_append(parent_, row->exported);
+    dbusmenu_menuitem_child_append(parent_, row->exported.get());
     rows_.push_back(std::move(row));
   }
   while (rows_.size() > items.size()) rows_.pop_back();
@@ -92,16 +93,16 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
 std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
   auto row = std::make_unique<Row>();
   row->type = rowTypeFor(item);
-  row->exported = dbusmenu_menuitem_new();
+  row->exported = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
   row->parent = parent_;
   row->context = context_;
   switch (row->type) {
     case RowType::separator:
-      dbusmenu_menuitem_property_set(row->exported, DBUSMENU_MENUITEM_PROP_TYPE,
+      dbusmenu_menuitem_property_set(row->exported.get(), DBUSMENU_MENUITEM_PROP_TYPE,
                                      DBUSMENU_CLIENT_TYPES_SEPARATOR);
       break;
     case RowType::check:
-      dbusmenu_menuitem_property_set(row->exported, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+      dbusmenu_menuitem_property_set(row->exported.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                      DBUSMENU_MENUITEM_TOGGLE_CHECK);
       break;
     case RowType::standard:
@@ -109,7 +110,7 @@ std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
   }
   update(*row, item, true);
   if (row->type != RowType::separator) {
-    row->handler = g_signal_connect(row->exported, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+    row->handler = g_signal_connect(row->exported.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                                     G_CALLBACK(onActivated), row.get());
   }
   return row;
@@ -117,7 +118,7 @@ std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
 
 void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
   const MenuItem& old = row.item;
-  DbusmenuMenuitem* exported = row.exported;
+  DbusmenuMenuitem* exported = row.exported.get();
   if (row.type == RowType::separator) {
     row.item = item;
     return;

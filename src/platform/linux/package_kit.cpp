@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/session_services.h"
 
 namespace dv::platform::gtk {
@@ -37,9 +38,10 @@ class PackageKitInstaller final : public PackageInstaller {
 
   bool installPackages(const std::vector<std::string>& packages) override {
     // Looked up at each request: the session bus may have come up, or the service gone.
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) return false;
-    const bool owned = nameHasOwner(bus, kName);
+    const auto bus =
+        GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return false;
+    const bool owned = nameHasOwner(bus.get(), kName);
     if (owned) {
       GVariantBuilder names;
       g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
@@ -51,11 +53,10 @@ class PackageKitInstaller final : public PackageInstaller {
       // only to be dropped: without a callback the message could still sit unsent when the
       // last reference to the connection goes, whereas a pending call holds the connection.
       g_dbus_connection_call(
-          bus, kName, kPath, kInterface, "InstallPackageNames",
+          bus.get(), kName, kPath, kInterface, "InstallPackageNames",
           g_variant_new("(asssa{sv})", &names, "", desktopId_.c_str(), &platformData), nullptr,
           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &PackageKitInstaller::replied, nullptr);
     }
-    g_object_unref(bus);
     return owned;
   }
 

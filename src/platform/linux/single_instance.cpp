@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
 
 namespace dv::platform::gtk {
@@ -12,22 +13,23 @@ namespace {
 // platform runs keeps the connection serviced.
 class GApplicationInstance final : public SingleInstance {
  public:
-  GApplicationInstance() : application_(g_application_new(kAppId, G_APPLICATION_DEFAULT_FLAGS)) {
+  GApplicationInstance()
+      : application_(GObjectPtr<GApplication>::adopt(
+            g_application_new(kAppId, G_APPLICATION_DEFAULT_FLAGS))) {
     GError* error = nullptr;
-    if (!g_application_register(application_, nullptr, &error)) {
+    if (!g_application_register(application_.get(), nullptr, &error)) {
       g_error_free(error);  // no session bus: nobody to share the session with
       return;
     }
-    remote_ = g_application_get_is_remote(application_) != FALSE;
+    remote_ = g_application_get_is_remote(application_.get()) != FALSE;
   }
-  ~GApplicationInstance() override { g_object_unref(application_); }
   GApplicationInstance(const GApplicationInstance&) = delete;
   GApplicationInstance& operator=(const GApplicationInstance&) = delete;
 
   bool anotherIsRunning() const override { return remote_; }
 
  private:
-  GApplication* application_;
+  GObjectPtr<GApplication> application_;
   bool remote_ = false;
 };
 

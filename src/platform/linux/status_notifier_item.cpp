@@ -91,32 +91,30 @@ std::string StatusNotifierItem::objectPathFor(const std::string& id) {
 }
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description description)
-    : bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
+    : bus_(GObjectPtr<GDBusConnection>::retain(bus)),
       description_(std::move(description)),
       path_(objectPathFor(description_.id)),
-      cancellable_(g_cancellable_new()) {
-  if (bus_ == nullptr) return;
+      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
+  if (!bus_) return;
   static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
   GError* error = nullptr;
-  registration_ = g_dbus_connection_register_object(bus_, path_.c_str(), interfaceInfo(), &vtable,
-                                                    this, nullptr, &error);
+  registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
+                                                    &vtable, this, nullptr, &error);
   if (registration_ == 0) {
     std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
                  error->message);
     g_error_free(error);
   }
-  watch_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+  watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
   noHostTimer_ = g_timeout_add_seconds(kNoHostSeconds, onNoHostTimer, this);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  g_cancellable_cancel(cancellable_);
-  g_object_unref(cancellable_);
+  g_cancellable_cancel(cancellable_.get());
   if (noHostTimer_ != 0) g_source_remove(noHostTimer_);
   if (watch_ != 0) g_bus_unwatch_name(watch_);
-  if (registration_ != 0) g_dbus_connection_unregister_object(bus_, registration_);
-  if (bus_ != nullptr) g_object_unref(bus_);
+  if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
 }
 
 void StatusNotifierItem::setIcon(const std::string& iconName) {
@@ -144,8 +142,8 @@ void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
     if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
     return;
   }
-  g_dbus_connection_emit_signal(bus_, nullptr, path_.c_str(), kItemInterface, signal, parameters,
-                                nullptr);
+  g_dbus_connection_emit_signal(bus_.get(), nullptr, path_.c_str(), kItemInterface, signal,
+                                parameters, nullptr);
 }
 
 GVariant* StatusNotifierItem::property(const std::string& name) const {
@@ -196,9 +194,9 @@ void StatusNotifierItem::onWatcherAppeared(GDBusConnection*, const gchar*, const
   auto* self = static_cast<StatusNotifierItem*>(data);
   self->watcherPresent_ = true;
   if (self->registration_ == 0) return;
-  g_dbus_connection_call(self->bus_, kWatcherName, kWatcherPath, kWatcherName,
+  g_dbus_connection_call(self->bus_.get(), kWatcherName, kWatcherPath, kWatcherName,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", self->path_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_,
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_.get(),
                          onRegistered, self);
 }
 
@@ -236,8 +234,9 @@ void StatusNotifierItem::tellNoHost() {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   // Fire and forget: without a notification server the stderr line is all there is.
-  g_dbus_connection_call(bus_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify",
+  g_dbus_connection_call(bus_.get(), "org.freedesktop.Notifications",
+                         "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                         "Notify",
                          g_variant_new("(susss^asa{sv}i)", description_.title.c_str(), 0u,
                                        description_.notificationIcon.c_str(), kNoHostSummary,
                                        kNoHostBody, noActions, &hints, -1),

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace dv::platform::gtk {
 
 // One org.kde.StatusNotifierItem exported on a bus connection, with the Ayatana label
@@ -54,7 +56,7 @@ class StatusNotifierItem {
   void emit(const char* signal, GVariant* parameters = nullptr);
   void tellNoHost();
 
-  GDBusConnection* bus_;
+  GObjectPtr<GDBusConnection> bus_;
   Description description_;
   std::string path_;
   std::string icon_;
@@ -65,7 +67,7 @@ class StatusNotifierItem {
   guint watch_ = 0;
   guint noHostTimer_ = 0;
   bool watcherPresent_ = false;
-  GCancellable* cancellable_;
+  GObjectPtr<GCancellable> cancellable_;
 };
 
 }  // namespace dv::platform::gtk

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "build_info.h"
@@ -23,7 +24,6 @@ namespace dv::platform::gtk {
 namespace {
 
 using posix::CStringVector;
-using posix::errorText;
 using posix::FileDescriptor;
 using posix::SpawnAttributes;
 using posix::SpawnFileActions;
@@ -46,30 +46,26 @@ WindowHelper::WindowHelper(std::optional<std::string> executable)
 WindowHelper::~WindowHelper() {
   *alive_ = nullptr;
   if (timeout_ != 0) g_source_remove(timeout_);
-  if (connecting_ != nullptr) {
-    g_cancellable_cancel(connecting_);
-    g_object_unref(connecting_);
-  }
-  if (connection_ != nullptr) {
-    g_signal_handler_disconnect(connection_, closedHandler_);
-    g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
-    g_object_unref(connection_);
+  if (connecting_) g_cancellable_cancel(connecting_.get());
+  if (connection_) {
+    g_signal_handler_disconnect(connection_.get(), closedHandler_);
+    g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
   }
   flush(nullptr);
 }
 
 void WindowHelper::withConnection(Use use) {
-  if (connection_ != nullptr && g_dbus_connection_is_closed(connection_)) dropConnection();
-  if (connection_ != nullptr) {
-    use(connection_, generation_);
+  if (connection_ && g_dbus_connection_is_closed(connection_.get())) dropConnection();
+  if (connection_) {
+    use(connection_.get(), generation_);
     return;
   }
   waiting_.push_back(std::move(use));
-  if (connecting_ == nullptr) start();
+  if (!connecting_) start();
 }
 
 void WindowHelper::ifRunning(Use use) {
-  if (connection_ != nullptr || connecting_ != nullptr) withConnection(std::move(use));
+  if (connection_ || connecting_) withConnection(std::move(use));
 }
 
 void WindowHelper::start() {
@@ -80,7 +76,7 @@ void WindowHelper::start() {
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    fail("no socket pair: " + errorText(errno));
+    fail("no socket pair: " + std::system_category().message(errno));
     return;
   }
   FileDescriptor ours(pair[0]);
@@ -94,7 +90,7 @@ void WindowHelper::start() {
   actions.closeFrom(kHelperFd + 1);
   SpawnAttributes attributes(0);
   if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-    fail(errorText(error));
+    fail(std::system_category().message(error));
     return;
   }
   const std::vector<std::string> arguments{"--fd=" + std::to_string(kHelperFd)};
@@ -102,7 +98,7 @@ void WindowHelper::start() {
   pid_t pid = -1;
   if (const int error = ::posix_spawn(&pid, executable_->c_str(), actions.get(), attributes.get(),
                                       argv.get(), environ)) {
-    fail(*executable_ + ": " + errorText(error));
+    fail(*executable_ + ": " + std::system_category().message(error));
     return;
   }
   theirs.reset();
@@ -110,22 +106,22 @@ void WindowHelper::start() {
   g_child_watch_add(pid, &WindowHelper::onExit, new Token(alive_));
 
   GError* error = nullptr;
-  GSocket* socket = g_socket_new_from_fd(ours.get(), &error);
-  if (socket == nullptr) {
+  const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(ours.get(), &error));
+  if (!socket) {
     fail(error->message);
     g_error_free(error);
     ::kill(pid, SIGKILL);
     return;
   }
   ours.release();  // the socket owns it now
-  GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
-  g_object_unref(socket);
+  const auto stream = GObjectPtr<GSocketConnection>::adopt(
+      g_socket_connection_factory_create_connection(socket.get()));
   gchar* guid = g_dbus_generate_guid();
-  connecting_ = g_cancellable_new();
-  g_dbus_connection_new(G_IO_STREAM(stream), guid, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER,
-                        nullptr, connecting_, &WindowHelper::onConnected, new Token(alive_));
+  connecting_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  g_dbus_connection_new(G_IO_STREAM(stream.get()), guid,
+                        G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER, nullptr, connecting_.get(),
+                        &WindowHelper::onConnected, new Token(alive_));
   g_free(guid);
-  g_object_unref(stream);
   timeout_ = g_timeout_add_seconds(kStartSeconds, &WindowHelper::onTimeout, this);
 }
 
@@ -145,28 +141,26 @@ void WindowHelper::fail(const std::string& why) {
 
 void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_finish(result, &error);
+  auto connection =
+      GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_finish(result, &error));
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (self == nullptr) {
-    if (connection != nullptr) {
-      g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
-      g_object_unref(connection);
-    }
+    if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
     if (error != nullptr) g_error_free(error);
     return;
   }
   if (self->timeout_ != 0) g_source_remove(self->timeout_);
   self->timeout_ = 0;
-  g_clear_object(&self->connecting_);
-  if (connection == nullptr) {
+  self->connecting_.reset();
+  if (!connection) {
     self->fail(self->timedOut_ ? "it did not answer within " + std::to_string(kStartSeconds) + " s"
                                : std::string(error->message));
     self->timedOut_ = false;
     g_error_free(error);
     return;
   }
-  self->connected(connection);
+  self->connected(std::move(connection));
 }
 
 gboolean WindowHelper::onTimeout(gpointer data) {
@@ -178,23 +172,23 @@ gboolean WindowHelper::onTimeout(gpointer data) {
     ::kill(self->pid_, SIGKILL);
     self->killed_ = self->pid_;
   }
-  if (self->connecting_ != nullptr) g_cancellable_cancel(self->connecting_);
+  if (self->connecting_) g_cancellable_cancel(self->connecting_.get());
   return G_SOURCE_REMOVE;
 }
 
-void WindowHelper::connected(GDBusConnection* connection) {
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
-  if (g_dbus_connection_is_closed(connection)) {
-    g_object_unref(connection);
+void WindowHelper::connected(GObjectPtr<GDBusConnection> connection) {
+  g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
+  if (g_dbus_connection_is_closed(connection.get())) {
+    connection.reset();
     fail("it ended at once");
     return;
   }
-  connection_ = connection;
+  connection_ = std::move(connection);
   served_ = pid_;
   lastFailure_.clear();
-  closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
+  closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onClosed), this);
   ++generation_;
-  flush(connection);
+  flush(connection_.get());
 }
 
 void WindowHelper::flush(GDBusConnection* connection) {
@@ -202,21 +196,21 @@ void WindowHelper::flush(GDBusConnection* connection) {
   while (!waiting_.empty()) {
     std::vector<Use> uses = std::exchange(waiting_, {});
     for (Use& use : uses) use(connection, generation_);
-    if (connection != connection_) connection = nullptr;  // closed by a use
+    if (connection != connection_.get()) connection = nullptr;  // closed by a use
   }
 }
 
 void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {
   // The helper went (idle, crashed or killed) or dropped us. The next use starts another.
   auto* self = static_cast<WindowHelper*>(data);
-  if (connection == self->connection_) self->dropConnection();
+  if (connection == self->connection_.get()) self->dropConnection();
 }
 
 void WindowHelper::dropConnection() {
-  g_signal_handler_disconnect(connection_, closedHandler_);
+  g_signal_handler_disconnect(connection_.get(), closedHandler_);
   closedHandler_ = 0;
-  g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
-  g_clear_object(&connection_);
+  g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+  connection_.reset();
 }
 
 void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
@@ -234,7 +228,7 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;
     // Its connection may not have reported the close yet: calls must not go to it meanwhile.
-    if (self->connection_ != nullptr) self->dropConnection();
+    if (self->connection_) self->dropConnection();
   }
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace dv::platform::gtk {
 
 class WindowHelper {
@@ -45,7 +47,7 @@ class WindowHelper {
  private:
   void start();
   void fail(const std::string& why);
-  void connected(GDBusConnection* connection);
+  void connected(GObjectPtr<GDBusConnection> connection);
   void flush(GDBusConnection* connection);
   void dropConnection();
   static void onConnected(GObject*, GAsyncResult* result, gpointer token);
@@ -61,9 +63,9 @@ class WindowHelper {
   pid_t served_ = -1;  // the helper that connected last
   bool timedOut_ = false;
   std::string lastFailure_;  // said on stderr; cleared by a helper that connects
-  GDBusConnection* connection_ = nullptr;
+  GObjectPtr<GDBusConnection> connection_;
   gulong closedHandler_ = 0;
-  GCancellable* connecting_ = nullptr;
+  GObjectPtr<GCancellable> connecting_;
   guint timeout_ = 0;
   unsigned generation_ = 0;
   std::vector<Use> waiting_;

@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "build_info.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_layout.h"
@@ -35,10 +37,10 @@ constexpr int kFirstButton = 1000;
 // A call that wants no reply; `parameters` (floating) and `fds` are consumed.
 void send(GDBusConnection* connection, const char* method, GVariant* parameters,
           GUnixFDList* fds = nullptr) {
+  const auto ownedFds = GObjectPtr<GUnixFDList>::adopt(fds);
   g_dbus_connection_call_with_unix_fd_list(
       connection, nullptr, kWindowHelperPath, kWindowHelperInterface, method, parameters, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, fds, nullptr, nullptr, nullptr);
-  if (fds != nullptr) g_object_unref(fds);
+      G_DBUS_CALL_FLAGS_NONE, -1, ownedFds.get(), nullptr, nullptr, nullptr);
 }
 
 class AlertsProxy final : public Alerts {
@@ -151,7 +153,7 @@ class ReportWindowProxy final : public ReportWindow {
     auto file = std::make_shared<FileDescriptor>(textFile(text));
     if (!file->valid()) {
       std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
-                   posix::errorText(errno).c_str());
+                   std::system_category().message(errno).c_str());
       return;
     }
     call("SetReportText", [file, id = window_->id] {

@@ -276,13 +276,13 @@ class PosixChildProcesses final : public ChildProcesses {
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-      result.launchError = errorText(errno);
+      result.launchError = std::system_category().message(errno);
       return result;
     }
     FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
     if (!moveAboveStandardStreams(readEnd) || !moveAboveStandardStreams(writeEnd)) {
-      result.launchError = errorText(errno);
+      result.launchError = std::system_category().message(errno);
       return result;
     }
 
@@ -296,7 +296,7 @@ class PosixChildProcesses final : public ChildProcesses {
     actions.closeFrom(STDERR_FILENO + 1);
     SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
     if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-      result.launchError = errorText(error);
+      result.launchError = std::system_category().message(error);
       return result;
     }
 
@@ -317,7 +317,7 @@ class PosixChildProcesses final : public ChildProcesses {
     writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
     if (error != 0) {
       runs_->abandon(ticket->serial);
-      result.launchError = errorText(error);
+      result.launchError = std::system_category().message(error);
       return result;
     }
     runs_->spawned(ticket->serial, pid);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace dv::platform::posix {
 
@@ -33,25 +32,6 @@ bool moveAboveStandardStreams(FileDescriptor& fd) {
   if (moved < 0) return false;
   fd.reset(moved);
   return true;
-}
-
-namespace {
-
-// strerror_r comes in two shapes; overloads pick whichever the C library declares.
-[[maybe_unused]] inline std::string fromStrerror(const char* gnuResult, const char*) {
-  return gnuResult;
-}
-[[maybe_unused]] inline std::string fromStrerror(int xsiResult, const char* buffer) {
-  return xsiResult == 0 ? std::string(buffer) : std::string();
-}
-
-}  // namespace
-
-std::string errorText(int code) {
-  char buffer[256] = {};
-  std::string text = fromStrerror(::strerror_r(code, buffer, sizeof buffer), buffer);
-  if (text.empty()) text = "Error " + std::to_string(code);
-  return text;
 }
 
 SpawnAttributes::SpawnAttributes(short extraFlags) {

@@ -32,9 +32,6 @@ class FileDescriptor {
 // False when no descriptor is left.
 bool moveAboveStandardStreams(FileDescriptor& fd);
 
-// The readable description of an errno value (thread-safe, unlike strerror).
-std::string errorText(int code);
-
 // Spawn attributes every child gets: an empty signal mask and the default disposition for every
 // signal, whatever the calling thread blocks or the application ignores, plus `extraFlags`
 // (POSIX_SPAWN_SETPGROUP for a group of its own, POSIX_SPAWN_SETSID for a session of its own).

@@ -95,10 +95,8 @@ DbusMenuClient::~DbusMenuClient() {
 }
 
 std::string DbusMenuClient::applicationBusName() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  std::string name = bus != nullptr ? g_dbus_connection_get_unique_name(bus) : "";
-  if (bus != nullptr) g_object_unref(bus);
-  return name;
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return bus != nullptr ? g_dbus_connection_get_unique_name(bus) : "";
 }
 
 std::optional<GVariant*> DbusMenuClient::call(const std::string& bus, const std::string& path,

@@ -51,7 +51,7 @@ TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
   EXPECT_EQ(item->status(), LoginItemStatus::enabled);
   EXPECT_EQ(makeLoginItem(autostart, executable)->status(), LoginItemStatus::enabled);
 
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+  g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_filename(entry.c_str());
   ASSERT_NE(info, nullptr) << *readFile(entry);
   EXPECT_FALSE(g_desktop_app_info_get_is_hidden(info));
   gchar* icon = g_desktop_app_info_get_string(info, "Icon");
@@ -60,7 +60,6 @@ TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
   GError* error = nullptr;
   ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
       << (error ? error->message : "");
-  g_object_unref(info);
   ASSERT_TRUE(spinUntil([&] { return readFields(record).size() == 2; }));
   EXPECT_EQ(readFields(record), (std::vector<std::string>{executable, "0"}));
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/gobject_ptr.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
@@ -123,33 +124,32 @@ class PackageKitTest : public ::testing::Test {
     // The process's shared connection to this bus outlives it; its going must not end the
     // tests that follow (the application itself does end with its session).
     // Held for the whole test: GLib keeps the shared connection only while someone does.
-    shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_NE(shared, nullptr);
-    g_dbus_connection_set_exit_on_close(shared, FALSE);
+    shared =
+        GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    ASSERT_TRUE(shared);
+    g_dbus_connection_set_exit_on_close(shared.get(), FALSE);
   }
   void TearDown() override {
-    if (service != nullptr) {
-      g_dbus_connection_unregister_object(service, registration);
-      g_object_unref(service);
-    }
-    if (shared != nullptr) g_object_unref(shared);
+    if (service) g_dbus_connection_unregister_object(service.get(), registration);
+    service.reset();
+    shared.reset();
   }
 
   // The stand-in: the object on a connection of its own, not yet under the service's name.
   void startService() {
-    service = bus.connect();
-    ASSERT_NE(service, nullptr);
+    service = GObjectPtr<GDBusConnection>::adopt(bus.connect());
+    ASSERT_TRUE(service);
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kModify2, nullptr);
     static const GDBusInterfaceVTable vtable{onMethod, nullptr, nullptr, {}};
     registration =
-        g_dbus_connection_register_object(service, "/org/freedesktop/PackageKit",
+        g_dbus_connection_register_object(service.get(), "/org/freedesktop/PackageKit",
                                           info->interfaces[0], &vtable, &calls, nullptr, nullptr);
     g_dbus_node_info_unref(info);
   }
 
   PrivateBus bus;
-  GDBusConnection* shared = nullptr;
-  GDBusConnection* service = nullptr;
+  GObjectPtr<GDBusConnection> shared;
+  GObjectPtr<GDBusConnection> service;
   guint registration = 0;
   std::vector<Call> calls;
 };
@@ -162,7 +162,7 @@ TEST_F(PackageKitTest, AsksTheServiceOnlyWhenItsNameIsOwned) {
   spinFor(std::chrono::milliseconds(300));
   EXPECT_TRUE(calls.empty());
 
-  ASSERT_TRUE(ownName(service, "org.freedesktop.PackageKit"));
+  ASSERT_TRUE(ownName(service.get(), "org.freedesktop.PackageKit"));
   EXPECT_TRUE(installer->installPackages({"python3"}));
   ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
   ASSERT_EQ(calls.size(), 1u);
@@ -207,10 +207,10 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   PrivateBus system;
   ASSERT_FALSE(system.address().empty());
   setenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().c_str(), 1);
-  GDBusConnection* logind = system.connect();
+  g_autoptr(GDBusConnection) logind = system.connect();
   ASSERT_NE(logind, nullptr);
   ASSERT_TRUE(ownName(logind, "org.freedesktop.login1"));
-  GDBusConnection* impostor = system.connect();
+  g_autoptr(GDBusConnection) impostor = system.connect();
   ASSERT_NE(impostor, nullptr);
 
   auto events = makeLogindEvents();
@@ -218,7 +218,7 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   events->onResume([&resumes] { ++resumes; });
   const auto before = events->sinceBoot();
   // The connection the events listen on (the process's shared one), kept past their end.
-  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  g_autoptr(GDBusConnection) shared = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
   ASSERT_NE(shared, nullptr);
 
   emitPrepareForSleep(logind, true);
@@ -247,8 +247,8 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
                      *static_cast<bool*>(closed) = true;
                    }),
                    &closed);
-  g_object_unref(impostor);
-  g_object_unref(logind);
+  g_clear_object(&impostor);
+  g_clear_object(&logind);
   system.stop();
   // Once the connection has told of its end, and what else it had queued has run, the process is
   // still here.
@@ -256,7 +256,6 @@ TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {
   testing::spinPending();
   EXPECT_EQ(resumes, 1);
   g_signal_handlers_disconnect_by_data(shared, &closed);
-  g_object_unref(shared);
 }
 
 TEST(LogindEventsTest, WithoutASystemBusNothingHappens) {

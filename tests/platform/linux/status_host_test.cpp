@@ -271,7 +271,7 @@ TEST(SessionBusTest, LostConnectionEndsTheApplicationWithOneLine) {
   ::close(out);
   ASSERT_FALSE(address.empty());
 
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+  g_autoptr(GDBusConnection) bus = g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -300,7 +300,7 @@ TEST(SessionBusTest, LostConnectionEndsTheApplicationWithOneLine) {
     g_variant_unref(id);
     return true;
   }));
-  g_object_unref(bus);
+  g_clear_object(&bus);
 
   ::kill(daemon, SIGKILL);
   ::waitpid(daemon, nullptr, 0);

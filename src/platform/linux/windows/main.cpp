@@ -23,11 +23,13 @@
 
 #include "build_info.h"
 #include "platform/linux/app_identity.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
 
 namespace {
 
+using dv::platform::gtk::GObjectPtr;
 using dv::platform::gtk::HelperService;
 
 constexpr const char* kName = dv::build::kWindowHelperName;
@@ -86,23 +88,22 @@ void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
   ::_exit(0);
 }
 
-GDBusConnection* connect(int fd) {
+GObjectPtr<GDBusConnection> connect(int fd) {
   GError* error = nullptr;
-  GSocket* socket = g_socket_new_from_fd(fd, &error);
-  if (socket == nullptr) {
+  const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
+  if (!socket) {
     std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
     g_error_free(error);
-    return nullptr;
+    return {};
   }
-  GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
-  g_object_unref(socket);
-  GDBusConnection* connection = g_dbus_connection_new_sync(
-      G_IO_STREAM(stream), nullptr,
+  const auto stream = GObjectPtr<GSocketConnection>::adopt(
+      g_socket_connection_factory_create_connection(socket.get()));
+  auto connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_sync(
+      G_IO_STREAM(stream.get()), nullptr,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
-      nullptr, nullptr, &error);
-  g_object_unref(stream);
-  if (connection == nullptr) {
+      nullptr, nullptr, &error));
+  if (!connection) {
     std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
                  error->message);
     g_error_free(error);
@@ -126,17 +127,17 @@ int main(int argc, char** argv) {
   g_set_prgname(dv::platform::gtk::kAppId);
   g_set_application_name(dv::platform::gtk::kAppName);
 
-  GDBusConnection* connection = connect(static_cast<int>(*fd));
-  if (connection == nullptr) return 1;
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
-  g_signal_connect(connection, "closed", G_CALLBACK(onClosed), nullptr);
+  const GObjectPtr<GDBusConnection> connection = connect(static_cast<int>(*fd));
+  if (!connection) return 1;
+  g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
+  g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n", kName);
     return 1;
   }
-  auto service = HelperService::exportOn(connection);
+  auto service = HelperService::exportOn(connection.get());
   if (!service) return 1;
-  g_dbus_connection_start_message_processing(connection);
+  g_dbus_connection_start_message_processing(connection.get());
 
   Lifetime life{service.get(), idleSeconds() * G_USEC_PER_SEC};
   g_timeout_add_seconds(1, checkIdle, &life);

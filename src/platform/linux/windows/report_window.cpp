@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/windows/long_lines.h"
 #include "platform/linux/windows/present_window.h"
@@ -55,16 +56,15 @@ class TextReportWindow final : public ReportWindow {
   TextReportWindow(const ReportWindowLayout& layout, std::optional<WindowPlacement> placement,
                    std::function<void(const WindowPlacement&)> onHidden)
       : hidesOnClose_(layout.hidesOnClose), placement_(placement), onHidden_(std::move(onHidden)) {
-    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    g_object_ref_sink(window_);
-    gtk_window_set_default_size(window_, pixels(layout.width), pixels(layout.height));
-    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);  // the first showing only
-    gtk_window_set_resizable(window_, layout.resizable);
-    gtk_window_set_deletable(window_, layout.closable);
-    gtk_window_set_decorated(window_, layout.titled);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
+    window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    gtk_window_set_default_size(window_.get(), pixels(layout.width), pixels(layout.height));
+    gtk_window_set_position(window_.get(), GTK_WIN_POS_CENTER);  // the first showing only
+    gtk_window_set_resizable(window_.get(), layout.resizable);
+    gtk_window_set_deletable(window_.get(), layout.closable);
+    gtk_window_set_decorated(window_.get(), layout.titled);
+    g_signal_connect(window_.get(), "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(window_.get(), "destroy", G_CALLBACK(onDestroy), this);
+    g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(onKey), this);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(
@@ -85,31 +85,31 @@ class TextReportWindow final : public ReportWindow {
     gtk_text_view_set_bottom_margin(text_, pixels(layout.insetVertical));
     // A read-only view keeps its selection: the report can be copied.
 
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, styleSheet(layout).c_str(), -1, nullptr);
+    const auto css = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), styleSheet(layout).c_str(), -1, nullptr);
     for (GtkWidget* widget : {scroller, GTK_WIDGET(text_)}) {
-      gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                     GTK_STYLE_PROVIDER(css.get()),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    g_object_unref(css);
 
     gtk_container_add(GTK_CONTAINER(scroller), GTK_WIDGET(text_));
-    gtk_container_add(GTK_CONTAINER(window_), scroller);
+    gtk_container_add(GTK_CONTAINER(window_.get()), scroller);
     gtk_widget_show_all(scroller);
   }
 
   ~TextReportWindow() override {
-    if (window_ != nullptr) {
-      g_signal_handlers_disconnect_by_data(window_, this);
-      gtk_widget_destroy(GTK_WIDGET(window_));
-      g_object_unref(window_);
+    if (window_) {
+      g_signal_handlers_disconnect_by_data(window_.get(), this);
+      gtk_widget_destroy(GTK_WIDGET(window_.get()));
+      window_.reset();
     }
   }
 
-  bool hasWindow() const override { return window_ != nullptr; }
+  bool hasWindow() const override { return window_.get() != nullptr; }
 
   void setTitle(const std::string& title) override {
-    if (window_ != nullptr) gtk_window_set_title(window_, validUtf8(title).c_str());
+    if (window_) gtk_window_set_title(window_.get(), validUtf8(title).c_str());
   }
 
   void setText(const std::string& text) override {
@@ -134,13 +134,13 @@ class TextReportWindow final : public ReportWindow {
   }
 
   void showAndMakeKey() override {
-    if (window_ == nullptr) return;
-    if (!gtk_widget_get_visible(GTK_WIDGET(window_)) && placement_) {
-      gtk_window_move(window_, placement_->x, placement_->y);
-      gtk_window_resize(window_, placement_->width, placement_->height);
+    if (!window_) return;
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_.get())) && placement_) {
+      gtk_window_move(window_.get(), placement_->x, placement_->y);
+      gtk_window_resize(window_.get(), placement_->width, placement_->height);
     }
-    gtk_widget_show(GTK_WIDGET(window_));
-    presentWindow(window_);
+    gtk_widget_show(GTK_WIDGET(window_.get()));
+    presentWindow(window_.get());
   }
 
  private:
@@ -150,11 +150,11 @@ class TextReportWindow final : public ReportWindow {
     auto* self = static_cast<TextReportWindow*>(data);
     if (!self->hidesOnClose_) return FALSE;
     WindowPlacement p{};
-    gtk_window_get_position(self->window_, &p.x, &p.y);
-    gtk_window_get_size(self->window_, &p.width, &p.height);
+    gtk_window_get_position(self->window_.get(), &p.x, &p.y);
+    gtk_window_get_size(self->window_.get(), &p.width, &p.height);
     self->placement_ = p;
     if (self->onHidden_) self->onHidden_(p);
-    gtk_widget_hide(GTK_WIDGET(self->window_));
+    gtk_widget_hide(GTK_WIDGET(self->window_.get()));
     return TRUE;
   }
 
@@ -166,19 +166,18 @@ class TextReportWindow final : public ReportWindow {
     const bool ctrlW =
         (event->keyval == GDK_KEY_w || event->keyval == GDK_KEY_W) && modifiers == GDK_CONTROL_MASK;
     if (!escape && !ctrlW) return FALSE;
-    if (gtk_window_get_deletable(self->window_)) gtk_window_close(self->window_);
+    if (gtk_window_get_deletable(self->window_.get())) gtk_window_close(self->window_.get());
     return TRUE;
   }
 
   static void onDestroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<TextReportWindow*>(data);
-    g_object_unref(self->window_);
-    self->window_ = nullptr;
+    self->window_.reset();
     self->text_ = nullptr;
   }
 
   const bool hidesOnClose_;
-  GtkWindow* window_ = nullptr;
+  GObjectPtr<GtkWindow> window_;
   GtkTextView* text_ = nullptr;
   std::optional<WindowPlacement> placement_;
   const std::function<void(const WindowPlacement&)> onHidden_;
