@@ -22,7 +22,7 @@ void AppDelegate::startUpdateCheck() {
   lastUpdateCheck_ = platform_.systemEvents.sinceBoot();
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+  platform_.dispatch.asyncGlobal([weak, bg] {
     const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
                                              toolbridge::appVersion(bg.tools.bundle)};
     std::string output =

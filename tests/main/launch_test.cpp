@@ -5,7 +5,6 @@
 namespace dv::testing {
 namespace {
 
-using platform::QueuePriority;
 using platform::Seconds;
 
 std::ptrdiff_t indexOf(const std::vector<std::string>& entries, const std::string& entry) {
@@ -46,11 +45,11 @@ TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
   EXPECT_EQ(rest, (std::vector<std::string>{
                       "statusBar.makeStatusItem", "statusItem.setTitle Zavorido (\u2026)",
                       "statusItem.attachMenu", "statusItem.setMenuItems",
-                      "dispatch.asyncGlobal utility",  // refresh
+                      "dispatch.asyncGlobal",  // refresh
                       "dispatch.scheduleRepeating 60.000000",
-                      "dispatch.asyncGlobal utility",  // update check
+                      "dispatch.asyncGlobal",  // update check
                       "dispatch.scheduleRepeating 21600.000000",
-                      "dispatch.asyncGlobal utility",  // python probe
+                      "dispatch.asyncGlobal",  // python probe
                   }));
 }
 
@@ -68,9 +67,6 @@ TEST_F(ControllerTest, LaunchShowsThePlaceholderDimInTheTitleFont) {
 TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   launch();
   ASSERT_EQ(fake.dispatch.pendingBackground(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(fake.dispatch.backgroundPriority(i), QueuePriority::utility);
-  }
   EXPECT_EQ(fake.dispatch.timerIntervals(), (std::vector<Seconds>{Seconds{60}, Seconds{21600}}));
 
   fake.dispatch.runBackground(0);
@@ -133,7 +129,6 @@ TEST_F(ControllerTest, OpeningTheMenuRebuildsItAndStartsARefresh) {
   fake.statusBar.openMenu();
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), rebuilds + 1);
   ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  EXPECT_EQ(fake.dispatch.backgroundPriority(0), QueuePriority::utility);
 }
 
 TEST_F(ControllerTest, RefreshNowEntryStartsARefresh) {

@@ -25,7 +25,6 @@ TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
             (fakes::ShownReport{"Zavorido \u2014 \u2026",
                                 std::string("Running glimmet ") + c.argument + "\u2026", true}));
   ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  EXPECT_EQ(fake.dispatch.backgroundPriority(0), platform::QueuePriority::userInitiated);
   EXPECT_EQ(fake.processes.requests().size(), runs);  // not on the main thread
 
   fake.dispatch.runBackground(0);
