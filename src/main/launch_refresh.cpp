@@ -18,7 +18,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   installBundledCLIIfNeeded();
 
   statusItem_ = platform_.statusBar.makeStatusItem();
-  setTitle(presentation::kPlaceholderTitle, dim_);
+  setTitle(presentation::kPlaceholderTitle, color(presentation::ColorRole::dim));
 
   // The status item belongs to the controller, so its callbacks must not keep it alive.
   const std::weak_ptr<AppDelegate> weak = weak_from_this();

@@ -24,7 +24,7 @@ void AppDelegate::startUpdateCheck() {
   const Background bg = background();
   platform_.dispatch.asyncGlobal([weak, bg] {
     const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
-                                             toolbridge::appVersion(bg.tools.bundle)};
+                                             bg.tools.bundle.appVersion()};
     std::string output =
         toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);

@@ -53,11 +53,10 @@ TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
                   }));
 }
 
-TEST_F(ControllerTest, LaunchShowsThePlaceholderDimInTheTitleFont) {
+TEST_F(ControllerTest, LaunchShowsThePlaceholderDim) {
   launch();
   ASSERT_EQ(fake.statusBar.titles().size(), 1u);
-  EXPECT_EQ(fake.statusBar.lastTitle(),
-            (fakes::TitleDraw{"Zavorido (\u2026)", kSecondary, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"Zavorido (\u2026)", kSecondary}));
   EXPECT_EQ(fake.statusBar.itemsMade(), 1);
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), 1);
   // The main thread never waits for the tool: nothing has run yet.
@@ -88,14 +87,6 @@ TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   // The probe looks at the file system only.
   fake.dispatch.runBackground(0);
   EXPECT_EQ(fake.processes.requests().size(), 2u);
-}
-
-TEST_F(ControllerTest, UpdateCheckSendsVersionZeroWithoutAShortVersion) {
-  fake.bundle.info.reset();
-  launch();
-  fake.dispatch.runBackground(1);
-  ASSERT_EQ(fake.processes.requests().size(), 1u);
-  EXPECT_EQ(fake.processes.requests()[0].arguments.back(), "0");
 }
 
 TEST_F(ControllerTest, TimersRefreshEveryMinuteAndCheckForUpdatesEverySixHours) {

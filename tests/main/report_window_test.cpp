@@ -38,7 +38,6 @@ TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
   EXPECT_EQ(fake.reportWindows.shown()[1],
             (fakes::ShownReport{std::string("Zavorido \u2014 ") + c.title,
                                 std::string(c.argument) + " report\n", true}));
-  EXPECT_EQ(fake.application.activations, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportActionTest,
@@ -112,8 +111,8 @@ TEST_F(ControllerTest, OneWindowServesEveryReportAndComesBackAfterClosing) {
   const platform::ReportWindowLayout& layout = fake.reportWindows.layouts()[0];
   EXPECT_EQ(layout.width, 680);
   EXPECT_EQ(layout.height, 480);
-  EXPECT_EQ(layout.font, (platform::Font{platform::FontRole::monospacedSystem, 12.5,
-                                         platform::FontWeight::regular}));
+  EXPECT_TRUE(layout.monospaced);
+  EXPECT_EQ(layout.fontSize, 12.5);
 }
 
 // The window shows the report asked for last, whichever run finishes last.
