@@ -45,9 +45,7 @@ class BenchHome final : public dv::platform::ProcessEnvironment {
 class NoBundle final : public dv::platform::Bundle {
  public:
   std::optional<std::string> resourcesDirectory() const override { return std::nullopt; }
-  std::optional<dv::platform::InfoDictionary> infoDictionary() const override {
-    return std::nullopt;
-  }
+  std::string appVersion() const override { return "0"; }
 };
 
 void BM_RunGlimmet(benchmark::State& state) {

@@ -9,14 +9,7 @@ namespace dv::app {
 using presentation::ColorRole;
 
 AppDelegate::AppDelegate(platform::Platform& platform, AppSettings settings)
-    : platform_(platform),
-      settings_(std::move(settings)),
-      detail_(platform_.reportWindows, platform_.application),
-      fg_(platform_.colors.labelColor()),
-      dim_(platform_.colors.secondaryLabelColor()),
-      okColor_(platform_.colors.systemGreenColor()),
-      warnColor_(platform_.colors.systemYellowColor()),
-      errColor_(platform_.colors.systemRedColor()) {}
+    : platform_(platform), settings_(std::move(settings)), detail_(platform_.reportWindows) {}
 
 // The timers only ever held the controller weakly; stopping them here just releases them.
 AppDelegate::~AppDelegate() {
@@ -29,20 +22,21 @@ void AppDelegate::perform(const std::string& action,
   if (const MenuActionRow* row = menuActionNamed(action)) row->perform(*this, representedObject);
 }
 
-platform::Color AppDelegate::color(ColorRole role) const {
+platform::Color AppDelegate::color(ColorRole role) {
+  using platform::SystemColor;
   switch (role) {
     case ColorRole::fg:
-      return fg_;
+      return {SystemColor::label};
     case ColorRole::dim:
-      return dim_;
+      return {SystemColor::secondaryLabel};
     case ColorRole::ok:
-      return okColor_;
+      return {SystemColor::green};
     case ColorRole::warn:
-      return warnColor_;
+      return {SystemColor::yellow};
     case ColorRole::err:
-      return errColor_;
+      return {SystemColor::red};
   }
-  return fg_;
+  return {SystemColor::label};
 }
 
 toolbridge::ToolEnvironment AppDelegate::toolEnvironment() const {

@@ -103,7 +103,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   };
   Background background() const;
   toolbridge::ToolEnvironment toolEnvironment() const;
-  platform::Color color(presentation::ColorRole role) const;
+  static platform::Color color(presentation::ColorRole role);
 
   // Injected once; declared first because the fields below are built from them.
   platform::Platform platform_;
@@ -121,11 +121,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // No tool found, or the one found cannot start; the header says so instead of waiting.
   bool toolMissing_ = false;
   DetailWindowController detail_;
-  const platform::Color fg_;
-  const platform::Color dim_;
-  const platform::Color okColor_;
-  const platform::Color warnColor_;
-  const platform::Color errColor_;
 
   // One run per command in flight (see RunGate); reports are keyed by their tool arguments.
   RunGate statusRuns_;

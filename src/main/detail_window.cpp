@@ -4,10 +4,8 @@ namespace dv::app {
 
 // The layout's defaults are the report window's fixed look: 680 x 480, dark grey, monospaced
 // 12.5 pt text with a 14 pt inset, wrapping at the visible width.
-DetailWindowController::DetailWindowController(platform::ReportWindows& windows,
-                                               platform::Application& application)
-    : application_(application),
-      window_(windows.makeReportWindow(platform::ReportWindowLayout{})) {}
+DetailWindowController::DetailWindowController(platform::ReportWindows& windows)
+    : window_(windows.makeReportWindow(platform::ReportWindowLayout{})) {}
 
 void DetailWindowController::present(const std::string& title, const std::string& body) {
   if (window_->hasWindow()) window_->setTitle("Zavorido \u2014 " + title);
@@ -15,7 +13,6 @@ void DetailWindowController::present(const std::string& title, const std::string
   window_->setText(body.empty() ? "(no output)" : body);
   window_->scrollToBeginning();
   window_->showAndMakeKey();
-  application_.activateIgnoringOtherApps();
 }
 
 }  // namespace dv::app

@@ -18,7 +18,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   installBundledCLIIfNeeded();
 
   statusItem_ = platform_.statusBar.makeStatusItem();
-  setTitle(presentation::kPlaceholderTitle, dim_);
+  setTitle(presentation::kPlaceholderTitle, color(presentation::ColorRole::dim));
 
   // The status item belongs to the controller, so its callbacks must not keep it alive.
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -58,7 +58,7 @@ void AppDelegate::applicationDidFinishLaunching() {
       if (auto self = weak.lock()) self->offerPythonInstall();
     });
   };
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, std::move(probe));
+  platform_.dispatch.asyncGlobal(std::move(probe));
 }
 
 // One status run at a time: a tick, an opening or "Refresh now" during a run asks for one
@@ -72,7 +72,7 @@ void AppDelegate::refresh() {
 void AppDelegate::startRefresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+  platform_.dispatch.asyncGlobal([weak, bg] {
     const bool found = toolbridge::findGlimmet(bg.tools).has_value();
     std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
                                                 toolbridge::kDefaultTimeout);

@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   const auto instance = dv::platform::gtk::claimSingleInstance();
   if (instance->anotherIsRunning()) return 0;
   dv::platform::Platform platform = desktop->platform();
-  platform.application.setAccessoryPolicy();
   auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
   // Launching finishes once the event loop runs, as it does for an application delegate.
   platform.dispatch.asyncMain([&delegate] { delegate->applicationDidFinishLaunching(); });

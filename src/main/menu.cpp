@@ -29,10 +29,6 @@ platform::MenuItemKind kindOf(EntryKind kind) {
   return platform::MenuItemKind::action;
 }
 
-// Styled titles use the menu-bar font at the system's default size.
-constexpr platform::Font kStyleFont{platform::FontRole::menuBar, 0.0,
-                                    platform::FontWeight::regular};
-
 }  // namespace
 
 void AppDelegate::rebuildMenu() {
@@ -54,7 +50,7 @@ void AppDelegate::rebuildMenu() {
     item.kind = kindOf(e.kind);
     if (e.kind == EntryKind::separator) return item;
     item.title = e.title;
-    if (e.style) item.style = platform::MenuItemStyle{color(*e.style), kStyleFont};
+    if (e.style) item.style = platform::MenuItemStyle{color(*e.style)};
     if (e.action) item.action = std::string(menuActionRow(*e.action).name);
     item.keyEquivalent = e.keyEquivalent;
     item.enabled = e.enabled && (e.action.has_value() || !e.submenu.empty());

@@ -22,15 +22,13 @@ void AppDelegate::openDetail(const std::string& title, std::vector<std::string> 
 void AppDelegate::startReport(const std::string& title, std::vector<std::string> arguments) {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal(
-      platform::QueuePriority::userInitiated, [weak, bg, title, arguments = std::move(arguments)] {
-        std::string text = toolbridge::stripANSI(
-            toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout));
-        bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
-          if (auto self = weak.lock())
-            self->finishReport(title, std::move(arguments), std::move(text));
-        });
-      });
+  platform_.dispatch.asyncGlobal([weak, bg, title, arguments = std::move(arguments)] {
+    std::string text = toolbridge::stripANSI(
+        toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout));
+    bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
+      if (auto self = weak.lock()) self->finishReport(title, std::move(arguments), std::move(text));
+    });
+  });
 }
 
 void AppDelegate::finishReport(const std::string& title, std::vector<std::string> arguments,

@@ -5,18 +5,12 @@ namespace dv::app {
 
 using presentation::DisplayMode;
 
-namespace {
-// Every bar title, placeholder and offline included, uses the same font.
-constexpr platform::Font kTitleFont{platform::FontRole::system, 13.0,
-                                    platform::FontWeight::regular};
-}  // namespace
-
 // The tooltip repeats the title (hosts that show no label tell the figures only there) and,
 // once a report was accepted, when that was: after failed refreshes the title keeps the last
 // figures, and this line is what shows they are old.
 void AppDelegate::setTitle(const std::string& title, const platform::Color& color) {
   if (!statusItem_) return;
-  statusItem_->setTitle(title, color, kTitleFont);
+  statusItem_->setTitle(title, color);
   if (!lastStatusTime_) {
     statusItem_->setToolTip(title);
     return;

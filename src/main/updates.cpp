@@ -22,9 +22,9 @@ void AppDelegate::startUpdateCheck() {
   lastUpdateCheck_ = platform_.systemEvents.sinceBoot();
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal(platform::QueuePriority::utility, [weak, bg] {
+  platform_.dispatch.asyncGlobal([weak, bg] {
     const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
-                                             toolbridge::appVersion(bg.tools.bundle)};
+                                             bg.tools.bundle.appVersion()};
     std::string output =
         toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);

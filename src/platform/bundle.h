@@ -1,15 +1,9 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace dv::platform {
-
-// A value of the application's information dictionary.
-using InfoValue = std::variant<std::string, double, bool>;
-using InfoDictionary = std::map<std::string, InfoValue>;
 
 // The application package. Thread-safe.
 class Bundle {
@@ -17,8 +11,8 @@ class Bundle {
   virtual ~Bundle() = default;
   // The resources directory, without a trailing slash; may be absent.
   virtual std::optional<std::string> resourcesDirectory() const = 0;
-  // The information dictionary; may be absent.
-  virtual std::optional<InfoDictionary> infoDictionary() const = 0;
+  // The application's version as the build gave it; the update check tells it to the tool.
+  virtual std::string appVersion() const = 0;
 };
 
 }  // namespace dv::platform

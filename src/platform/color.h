@@ -11,15 +11,4 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
-// Thread-safe; values are plain copies.
-class Colors {
- public:
-  virtual ~Colors() = default;
-  virtual Color labelColor() const = 0;
-  virtual Color secondaryLabelColor() const = 0;
-  virtual Color systemGreenColor() const = 0;
-  virtual Color systemYellowColor() const = 0;
-  virtual Color systemRedColor() const = 0;
-};
-
 }  // namespace dv::platform

@@ -6,8 +6,6 @@
 
 namespace dv::platform {
 
-enum class QueuePriority { utility, userInitiated, defaultPriority };
-
 using Seconds = std::chrono::duration<double>;
 
 // A scheduled piece of work that can still be called off.
@@ -27,10 +25,7 @@ class Dispatch {
   // Runs `work` on a background thread. Work items never wait for each other while fewer than
   // the backend's fixed number of threads are busy: a long item does not delay the next one.
   // Past that bound an item waits for the next free thread.
-  virtual void asyncGlobal(QueuePriority priority, std::function<void()> work) = 0;
-  // Runs `work` on a background thread `delay` from now, unless cancelled first.
-  virtual std::shared_ptr<Cancellable> asyncAfter(QueuePriority priority, Seconds delay,
-                                                  std::function<void()> work) = 0;
+  virtual void asyncGlobal(std::function<void()> work) = 0;
   // Main thread only. Runs `tick` on the main thread every `interval`, first one `interval` from
   // now, until cancelled. No tolerance, no start offset.
   virtual std::shared_ptr<Cancellable> scheduleRepeating(Seconds interval,

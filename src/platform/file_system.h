@@ -11,8 +11,6 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // True only for an existing regular file that the current user may execute; never an error.
   virtual bool isExecutableFile(const std::string& path) const = 0;
-  // True when anything (file, directory, dangling link) occupies the path.
-  virtual bool exists(const std::string& path) const = 0;
   // Creates the directory and missing parents; true when it exists afterwards.
   virtual bool createDirectories(const std::string& path) = 0;
   // Removes a file or link (not a non-empty directory). True on success.

@@ -5,17 +5,15 @@
 #include <vector>
 
 #include "platform/color.h"
-#include "platform/font.h"
 
 namespace dv::platform {
 
 enum class MenuItemKind { separator, header, info, action, submenuParent };
 enum class MenuItemState { off, on };
 
-// Styled title: the whole title in one colour and font.
+// Styled title: the whole title in one colour.
 struct MenuItemStyle {
   Color color;
-  Font font;
   friend bool operator==(const MenuItemStyle&, const MenuItemStyle&) = default;
 };
 

@@ -34,7 +34,6 @@ struct Platform {
   LoginItem& loginItem;
   Preferences& preferences;
   Dispatch& dispatch;
-  Colors& colors;
   FileSystem& files;
   Bundle& bundle;
   ProcessEnvironment& environment;

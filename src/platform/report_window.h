@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/font.h"
-
 namespace dv::platform {
 
 // A grey level from 0 (black) to 1 (white), fully opaque.
@@ -17,18 +15,17 @@ struct Grey {
 struct ReportWindowLayout {
   double width = 680;
   double height = 480;
-  bool titled = true, closable = true, miniaturizable = true, resizable = true;
+  bool titled = true, closable = true, resizable = true;
   bool hidesOnClose = true;  // closing hides it; the same window is shown again
   bool verticalScroller = true;
   bool horizontalScroller = false;
   Grey background{0.09};
   Grey text{0.88};
-  Font font{FontRole::monospacedSystem, 12.5, FontWeight::regular};
+  bool monospaced = true;  // else the desktop's proportional font
+  double fontSize = 12.5;  // in points; 0 or less means 12.5
   double insetHorizontal = 14;
   double insetVertical = 14;
   bool editable = false;
-  bool richText = false;
-  bool selectable = true;
   bool wrapsAtViewWidth = true;  // long lines wrap at the visible width
   friend bool operator==(const ReportWindowLayout&, const ReportWindowLayout&) = default;
 };

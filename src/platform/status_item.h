@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/color.h"
-#include "platform/font.h"
 #include "platform/menu_item.h"
 
 namespace dv::platform {
@@ -27,8 +26,8 @@ struct MenuCallbacks {
 class StatusItem {
  public:
   virtual ~StatusItem() = default;
-  // Draws `title` in one colour and font over its whole length. The item widens to fit.
-  virtual void setTitle(const std::string& title, const Color& color, const Font& font) = 0;
+  // Draws `title` in one colour over its whole length. The item widens to fit.
+  virtual void setTitle(const std::string& title, const Color& color) = 0;
   // The text shown while the pointer rests on the item, under the application's name. Plain
   // text, possibly several lines; hosts that show no label tell the figures only here.
   virtual void setToolTip(const std::string& text) = 0;

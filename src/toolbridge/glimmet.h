@@ -63,7 +63,4 @@ std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::
 std::string reportCutNote(std::size_t limitBytes);
 std::string reportTimeoutNote(std::chrono::duration<double> timeout);
 
-// The application's short version ("CFBundleShortVersionString"), or "0".
-std::string appVersion(const platform::Bundle& bundle);
-
 }  // namespace dv::toolbridge

@@ -6,38 +6,14 @@
 
 namespace dv::fakes {
 
-const char* priorityName(platform::QueuePriority priority) {
-  switch (priority) {
-    case platform::QueuePriority::utility:
-      return "utility";
-    case platform::QueuePriority::userInitiated:
-      return "userInitiated";
-    case platform::QueuePriority::defaultPriority:
-      return "default";
-  }
-  return "?";
-}
-
 void FakeDispatch::asyncMain(std::function<void()> work) {
   journal_.record("dispatch.asyncMain");
   main_.push_back(std::move(work));
 }
 
-void FakeDispatch::asyncGlobal(platform::QueuePriority priority, std::function<void()> work) {
-  journal_.record(std::string("dispatch.asyncGlobal ") + priorityName(priority));
-  background_.push_back({priority, std::move(work)});
-}
-
-std::shared_ptr<platform::Cancellable> FakeDispatch::asyncAfter(platform::QueuePriority priority,
-                                                                platform::Seconds delay,
-                                                                std::function<void()> work) {
-  journal_.record(std::string("dispatch.asyncAfter ") + priorityName(priority) + " " +
-                  std::to_string(delay.count()));
-  auto item = std::make_shared<Scheduled>();
-  item->interval = delay;
-  item->work = std::move(work);
-  delayed_.push_back(item);
-  return item;
+void FakeDispatch::asyncGlobal(std::function<void()> work) {
+  journal_.record("dispatch.asyncGlobal");
+  background_.push_back(std::move(work));
 }
 
 std::shared_ptr<platform::Cancellable> FakeDispatch::scheduleRepeating(platform::Seconds interval,
@@ -50,14 +26,10 @@ std::shared_ptr<platform::Cancellable> FakeDispatch::scheduleRepeating(platform:
   return timer;
 }
 
-platform::QueuePriority FakeDispatch::backgroundPriority(std::size_t index) const {
-  return background_.at(index).priority;
-}
-
 void FakeDispatch::runBackground(std::size_t index) {
   if (index >= background_.size()) throw std::out_of_range("no such background item");
   // Out of the queue first: the work may queue more.
-  std::function<void()> work = std::move(background_[index].work);
+  std::function<void()> work = std::move(background_[index]);
   background_.erase(background_.begin() + static_cast<std::ptrdiff_t>(index));
   work();
 }
@@ -97,21 +69,6 @@ int FakeDispatch::fireTimer(platform::Seconds interval) {
     ++fired;
   }
   return fired;
-}
-
-std::size_t FakeDispatch::pendingDelayed() const {
-  std::size_t n = 0;
-  for (const auto& d : delayed_) n += (!d->cancelled && !d->done) ? 1 : 0;
-  return n;
-}
-
-void FakeDispatch::runDelayed() {
-  const auto delayed = delayed_;
-  for (const auto& d : delayed) {
-    if (d->cancelled || d->done) continue;
-    d->done = true;
-    d->work();
-  }
 }
 
 }  // namespace dv::fakes

@@ -19,16 +19,12 @@ class FakeDispatch : public platform::Dispatch {
   explicit FakeDispatch(Journal& journal) : journal_(journal) {}
 
   void asyncMain(std::function<void()> work) override;
-  void asyncGlobal(platform::QueuePriority priority, std::function<void()> work) override;
-  std::shared_ptr<platform::Cancellable> asyncAfter(platform::QueuePriority priority,
-                                                    platform::Seconds delay,
-                                                    std::function<void()> work) override;
+  void asyncGlobal(std::function<void()> work) override;
   std::shared_ptr<platform::Cancellable> scheduleRepeating(platform::Seconds interval,
                                                            std::function<void()> tick) override;
 
   // Background work, in submission order.
   std::size_t pendingBackground() const { return background_.size(); }
-  platform::QueuePriority backgroundPriority(std::size_t index) const;
   // Takes the index-th pending item out of the queue and runs it.
   void runBackground(std::size_t index);
   // Runs pending background items in order until none are left.
@@ -46,31 +42,19 @@ class FakeDispatch : public platform::Dispatch {
   std::vector<platform::Seconds> timerIntervals() const;
   // Ticks every timer with this interval that was not cancelled; returns how many ticked.
   int fireTimer(platform::Seconds interval);
-  // Delayed work that is neither run nor cancelled.
-  std::size_t pendingDelayed() const;
-  // Runs every delayed item that was not cancelled.
-  void runDelayed();
 
  private:
   struct Scheduled : platform::Cancellable {
     platform::Seconds interval{};
     std::function<void()> work;
     bool cancelled = false;
-    bool done = false;
     void cancel() override { cancelled = true; }
-  };
-  struct Background {
-    platform::QueuePriority priority;
-    std::function<void()> work;
   };
 
   Journal& journal_;
-  std::deque<Background> background_;
+  std::deque<std::function<void()>> background_;
   std::deque<std::function<void()>> main_;
   std::vector<std::shared_ptr<Scheduled>> timers_;
-  std::vector<std::shared_ptr<Scheduled>> delayed_;
 };
-
-const char* priorityName(platform::QueuePriority priority);
 
 }  // namespace dv::fakes

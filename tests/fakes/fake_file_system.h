@@ -36,7 +36,6 @@ class FakeFileSystem : public platform::FileSystem {
   explicit FakeFileSystem(Journal& journal);
 
   bool isExecutableFile(const std::string& path) const override;
-  bool exists(const std::string& path) const override;
   bool createDirectories(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<std::string> copyToTemporary(const std::string& source,
@@ -56,6 +55,8 @@ class FakeFileSystem : public platform::FileSystem {
   void failOperation(FileOperation operation) { failing_.insert(operation); }
 
   std::optional<FakeNode> node(const std::string& path) const;
+  // Anything (file, directory, link) at the path.
+  bool exists(const std::string& path) const;
   // Every path that exists, directories included.
   std::vector<std::string> paths() const;
 

@@ -18,7 +18,6 @@ platform::Platform FakePlatform::platform() {
       loginItem,
       preferences,
       dispatch,
-      colors,
       realFiles_ ? *realFiles_ : static_cast<platform::FileSystem&>(files),
       bundle,
       environment,

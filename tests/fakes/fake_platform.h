@@ -44,7 +44,6 @@ class FakePlatform {
   FakeLoginItem loginItem{journal};
   FakePreferences preferences{journal};
   FakeDispatch dispatch{journal};
-  FakeColors colors;
   FakeFileSystem files{journal};
   FakeBundle bundle;
   FakeProcessEnvironment environment;

@@ -4,11 +4,6 @@
 
 namespace dv::fakes {
 
-void FakeApplication::setAccessoryPolicy() {
-  journal_.record("application.setAccessoryPolicy");
-  accessory = true;
-}
-
 void FakeApplication::run() {
   journal_.record("application.run");
   ++runs;
@@ -17,11 +12,6 @@ void FakeApplication::run() {
 void FakeApplication::terminate() {
   journal_.record("application.terminate");
   ++terminations;
-}
-
-void FakeApplication::activateIgnoringOtherApps() {
-  journal_.record("application.activateIgnoringOtherApps");
-  ++activations;
 }
 
 bool FakeWorkspace::openURL(const std::string& url) {

@@ -28,15 +28,11 @@ namespace dv::fakes {
 class FakeApplication : public platform::Application {
  public:
   explicit FakeApplication(Journal& journal) : journal_(journal) {}
-  void setAccessoryPolicy() override;
   void run() override;
   void terminate() override;
-  void activateIgnoringOtherApps() override;
 
-  bool accessory = false;
   int runs = 0;
   int terminations = 0;
-  int activations = 0;
 
  private:
   Journal& journal_;
@@ -83,25 +79,13 @@ class FakePreferences : public platform::Preferences {
   Journal& journal_;
 };
 
-// Each colour is the system colour it names.
-class FakeColors : public platform::Colors {
- public:
-  platform::Color labelColor() const override { return {platform::SystemColor::label}; }
-  platform::Color secondaryLabelColor() const override {
-    return {platform::SystemColor::secondaryLabel};
-  }
-  platform::Color systemGreenColor() const override { return {platform::SystemColor::green}; }
-  platform::Color systemYellowColor() const override { return {platform::SystemColor::yellow}; }
-  platform::Color systemRedColor() const override { return {platform::SystemColor::red}; }
-};
-
 class FakeBundle : public platform::Bundle {
  public:
   std::optional<std::string> resourcesDirectory() const override { return resources; }
-  std::optional<platform::InfoDictionary> infoDictionary() const override { return info; }
+  std::string appVersion() const override { return version; }
 
   std::optional<std::string> resources;
-  std::optional<platform::InfoDictionary> info;
+  std::string version = "0";
 };
 
 class FakeProcessEnvironment : public platform::ProcessEnvironment {

@@ -12,10 +12,9 @@ class FakeStatusItem : public platform::StatusItem {
   FakeStatusItem(Journal& journal, std::shared_ptr<StatusItemRecord> record)
       : journal_(journal), record_(std::move(record)) {}
 
-  void setTitle(const std::string& title, const platform::Color& color,
-                const platform::Font& font) override {
+  void setTitle(const std::string& title, const platform::Color& color) override {
     journal_.record("statusItem.setTitle " + title);
-    record_->titles.push_back({title, color, font});
+    record_->titles.push_back({title, color});
   }
 
   void setToolTip(const std::string& text) override { record_->toolTips.push_back(text); }

@@ -13,7 +13,6 @@ namespace dv::fakes {
 struct TitleDraw {
   std::string title;
   platform::Color color;
-  platform::Font font;
   friend bool operator==(const TitleDraw&, const TitleDraw&) = default;
 };
 

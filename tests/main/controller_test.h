@@ -20,9 +20,6 @@ inline constexpr const char* kInstalledTool = "/home/tester/.local/bin/glimmet";
 inline constexpr const char* kSiteURL = "https://zavorido.app";
 inline constexpr const char* kSiteName = "zavorido.app";
 
-// The title font in every state: the system font, 13 pt, regular.
-inline const platform::Font kTitleFont{platform::FontRole::system, 13.0,
-                                       platform::FontWeight::regular};
 inline const platform::Color kLabel{platform::SystemColor::label};
 inline const platform::Color kSecondary{platform::SystemColor::secondaryLabel};
 
@@ -43,7 +40,7 @@ class ControllerTest : public ::testing::Test {
     fake.environment.home = kHome;
     fake.files.addFile(kInstalledTool, "#!/bin/sh\n", 0755);
     fake.files.addFile("/usr/local/bin/python3", "", 0755);
-    fake.bundle.info = platform::InfoDictionary{{"CFBundleShortVersionString", "1.2.3"}};
+    fake.bundle.version = "1.2.3";
     fake.processes.respondWith([this](const platform::CaptureRequest& request) {
       const std::string first = request.arguments.empty() ? "" : request.arguments.front();
       const auto it = toolOutputs.find(first);
@@ -104,17 +101,11 @@ inline void PrintTo(const Color& c, std::ostream* os) {
   static const char* names[] = {"label", "secondaryLabel", "green", "yellow", "red"};
   *os << names[static_cast<int>(c.system)];
 }
-inline void PrintTo(const Font& f, std::ostream* os) {
-  static const char* roles[] = {"system", "menuBar", "monospacedSystem"};
-  *os << roles[static_cast<int>(f.role)] << " " << f.size << "pt";
-}
 }  // namespace dv::platform
 
 namespace dv::fakes {
 inline void PrintTo(const TitleDraw& t, std::ostream* os) {
   *os << "\"" << t.title << "\" in ";
   platform::PrintTo(t.color, os);
-  *os << ", ";
-  platform::PrintTo(t.font, os);
 }
 }  // namespace dv::fakes

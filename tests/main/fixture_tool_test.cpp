@@ -54,7 +54,7 @@ TEST_F(FixtureToolTest, ValidStatusFromAFailingExitStillUpdatesTheBar) {
   installTool(std::string("printf '%s\\n' '") + kStatus + "'\nexit 3\n");
   launchAndRefresh();
   EXPECT_EQ(fake.statusBar.lastTitle(),
-            (fakes::TitleDraw{"Zavorido ($1.23 today \u00B7 $45.60)", kLabel, kTitleFont}));
+            (fakes::TitleDraw{"Zavorido ($1.23 today \u00B7 $45.60)", kLabel}));
 }
 
 TEST_F(FixtureToolTest, WarningsOnStandardErrorDoNotSpoilTheStatus) {
@@ -81,8 +81,7 @@ TEST_F(FixtureToolTest, BannerBeforeTheDocumentKeepsTheHeldReport) {
 TEST_F(FixtureToolTest, NoToolAnywhereTurnsTheBarOffline) {
   launchAndRefresh();
   EXPECT_FALSE(delegate->lastStatus());
-  EXPECT_EQ(fake.statusBar.lastTitle(),
-            (fakes::TitleDraw{"Zavorido (offline)", kSecondary, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"Zavorido (offline)", kSecondary}));
 }
 
 TEST_F(FixtureToolTest, ReportShowsInterleavedErrorOutputWithoutColourCodes) {

@@ -5,7 +5,6 @@
 namespace dv::testing {
 namespace {
 
-using platform::QueuePriority;
 using platform::Seconds;
 
 std::ptrdiff_t indexOf(const std::vector<std::string>& entries, const std::string& entry) {
@@ -46,19 +45,18 @@ TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
   EXPECT_EQ(rest, (std::vector<std::string>{
                       "statusBar.makeStatusItem", "statusItem.setTitle Zavorido (\u2026)",
                       "statusItem.attachMenu", "statusItem.setMenuItems",
-                      "dispatch.asyncGlobal utility",  // refresh
+                      "dispatch.asyncGlobal",  // refresh
                       "dispatch.scheduleRepeating 60.000000",
-                      "dispatch.asyncGlobal utility",  // update check
+                      "dispatch.asyncGlobal",  // update check
                       "dispatch.scheduleRepeating 21600.000000",
-                      "dispatch.asyncGlobal utility",  // python probe
+                      "dispatch.asyncGlobal",  // python probe
                   }));
 }
 
-TEST_F(ControllerTest, LaunchShowsThePlaceholderDimInTheTitleFont) {
+TEST_F(ControllerTest, LaunchShowsThePlaceholderDim) {
   launch();
   ASSERT_EQ(fake.statusBar.titles().size(), 1u);
-  EXPECT_EQ(fake.statusBar.lastTitle(),
-            (fakes::TitleDraw{"Zavorido (\u2026)", kSecondary, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"Zavorido (\u2026)", kSecondary}));
   EXPECT_EQ(fake.statusBar.itemsMade(), 1);
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), 1);
   // The main thread never waits for the tool: nothing has run yet.
@@ -68,9 +66,6 @@ TEST_F(ControllerTest, LaunchShowsThePlaceholderDimInTheTitleFont) {
 TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   launch();
   ASSERT_EQ(fake.dispatch.pendingBackground(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(fake.dispatch.backgroundPriority(i), QueuePriority::utility);
-  }
   EXPECT_EQ(fake.dispatch.timerIntervals(), (std::vector<Seconds>{Seconds{60}, Seconds{21600}}));
 
   fake.dispatch.runBackground(0);
@@ -92,14 +87,6 @@ TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   // The probe looks at the file system only.
   fake.dispatch.runBackground(0);
   EXPECT_EQ(fake.processes.requests().size(), 2u);
-}
-
-TEST_F(ControllerTest, UpdateCheckSendsVersionZeroWithoutAShortVersion) {
-  fake.bundle.info.reset();
-  launch();
-  fake.dispatch.runBackground(1);
-  ASSERT_EQ(fake.processes.requests().size(), 1u);
-  EXPECT_EQ(fake.processes.requests()[0].arguments.back(), "0");
 }
 
 TEST_F(ControllerTest, TimersRefreshEveryMinuteAndCheckForUpdatesEverySixHours) {
@@ -133,7 +120,6 @@ TEST_F(ControllerTest, OpeningTheMenuRebuildsItAndStartsARefresh) {
   fake.statusBar.openMenu();
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), rebuilds + 1);
   ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  EXPECT_EQ(fake.dispatch.backgroundPriority(0), QueuePriority::utility);
 }
 
 TEST_F(ControllerTest, RefreshNowEntryStartsARefresh) {

@@ -9,10 +9,7 @@ using platform::MenuItem;
 using platform::MenuItemKind;
 using platform::SystemColor;
 
-const platform::Font kMenuBarFont{platform::FontRole::menuBar, 0.0, platform::FontWeight::regular};
-
-// The header's colour follows the health of the held report; the style always uses the
-// menu-bar font at its default size.
+// The header's colour follows the health of the held report.
 struct HeaderCase {
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
@@ -31,7 +28,6 @@ TEST_P(HeaderColourTest, MapsTheStatusColourToThePlatformColour) {
   EXPECT_EQ(header.kind, MenuItemKind::header);
   ASSERT_TRUE(header.style);
   EXPECT_EQ(header.style->color, platform::Color{GetParam().color});
-  EXPECT_EQ(header.style->font, kMenuBarFont);
   // No action: the platform's automatic enabling makes the header unselectable.
   EXPECT_TRUE(header.action.empty());
   EXPECT_FALSE(header.enabled);
@@ -63,7 +59,6 @@ TEST_F(ControllerTest, MenuRowsCarryTheEntriesAsThePlatformShowsThem) {
     ASSERT_NE(update, nullptr) << title;
     ASSERT_TRUE(update->style);
     EXPECT_EQ(update->style->color, platform::Color{SystemColor::green});
-    EXPECT_EQ(update->style->font, kMenuBarFont);
     EXPECT_TRUE(update->enabled);
   }
 

@@ -3,8 +3,8 @@
 namespace dv::testing {
 namespace {
 
-const fakes::TitleDraw kEarnings{"Zavorido ($1.23 today \u00B7 $45.60)", kLabel, kTitleFont};
-const fakes::TitleDraw kOffline{"Zavorido (offline)", kSecondary, kTitleFont};
+const fakes::TitleDraw kEarnings{"Zavorido ($1.23 today \u00B7 $45.60)", kLabel};
+const fakes::TitleDraw kOffline{"Zavorido (offline)", kSecondary};
 
 TEST_F(ControllerTest, AcceptedStatusIsStoredAndDrawnInTheLabelColour) {
   toolPrintsStatus(statusJson("1.23", "45.60"));

@@ -25,7 +25,6 @@ TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
             (fakes::ShownReport{"Zavorido \u2014 \u2026",
                                 std::string("Running glimmet ") + c.argument + "\u2026", true}));
   ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  EXPECT_EQ(fake.dispatch.backgroundPriority(0), platform::QueuePriority::userInitiated);
   EXPECT_EQ(fake.processes.requests().size(), runs);  // not on the main thread
 
   fake.dispatch.runBackground(0);
@@ -39,7 +38,6 @@ TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
   EXPECT_EQ(fake.reportWindows.shown()[1],
             (fakes::ShownReport{std::string("Zavorido \u2014 ") + c.title,
                                 std::string(c.argument) + " report\n", true}));
-  EXPECT_EQ(fake.application.activations, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportActionTest,
@@ -113,8 +111,8 @@ TEST_F(ControllerTest, OneWindowServesEveryReportAndComesBackAfterClosing) {
   const platform::ReportWindowLayout& layout = fake.reportWindows.layouts()[0];
   EXPECT_EQ(layout.width, 680);
   EXPECT_EQ(layout.height, 480);
-  EXPECT_EQ(layout.font, (platform::Font{platform::FontRole::monospacedSystem, 12.5,
-                                         platform::FontWeight::regular}));
+  EXPECT_TRUE(layout.monospaced);
+  EXPECT_EQ(layout.fontSize, 12.5);
 }
 
 // The window shows the report asked for last, whichever run finishes last.

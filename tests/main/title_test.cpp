@@ -16,7 +16,7 @@ TEST_P(StoredModeTest, DrawsTheEarningsInTheStoredMode) {
   if (GetParam().stored) fake.preferences.values["displayMode"] = *GetParam().stored;
   toolPrintsStatus(statusJson("1.23", "45.60"));
   launchAndSettle();
-  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{GetParam().title, kLabel, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{GetParam().title, kLabel}));
   // Reading never writes: a foreign value stays until the user picks a mode.
   EXPECT_EQ(fake.preferences.writes, 0);
 }
@@ -41,7 +41,7 @@ TEST_F(ControllerTest, ChoosingAModeStoresItAndRedrawsAtOnceWithoutRunningTheToo
   ASSERT_TRUE(fake.statusBar.choose("Total only"));
 
   EXPECT_EQ(fake.preferences.values.at("displayMode"), "total");
-  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"$45.60", kLabel, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"$45.60", kLabel}));
   EXPECT_EQ(fake.processes.requests().size(), runs);
   EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
   // The rebuilt menu moved the check mark.
@@ -94,8 +94,7 @@ TEST_F(ControllerTest, ModeChangedOutsideShowsAtTheNextRedraw) {
 TEST_F(ControllerTest, ModeChoiceBeforeAnyReportShowsOffline) {
   launch();
   ASSERT_TRUE(fake.statusBar.choose("Total only"));
-  EXPECT_EQ(fake.statusBar.lastTitle(),
-            (fakes::TitleDraw{"Zavorido (offline)", kSecondary, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"Zavorido (offline)", kSecondary}));
 }
 
 // The tooltip is the title and, once a report was accepted, the local time it arrived. A failed
@@ -148,7 +147,7 @@ TEST_F(ControllerTest, AHugeHostileFigureReachesTheBarAndMenuShortAndClean) {
   fake.clock.current = fakes::ManualClock::at(8, 15);
   launchAndSettle();
   const std::string shown = "$1 " + std::string(61, '2') + "\u2026";
-  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{shown, kLabel, kTitleFont}));
+  EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{shown, kLabel}));
   EXPECT_EQ(fake.statusBar.toolTips().back(), shown + "\nUpdated 08:15");
   const platform::MenuItem* today = fake.statusBar.findItemStartingWith("Today\t");
   ASSERT_TRUE(today);

@@ -21,6 +21,12 @@ std::vector<std::string> entriesOf(const std::string& directory) {
   return names;
 }
 
+// Anything at the path, a dangling link included.
+bool occupied(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   std::unique_ptr<FileSystem> files = makeFileSystem();
@@ -44,21 +50,12 @@ TEST_F(PosixFileSystemTest, ExecutableFileIsAnExistingRegularFileWeMayExecute) {
   EXPECT_FALSE(files->isExecutableFile(""));
 }
 
-TEST_F(PosixFileSystemTest, ExistsForAnythingAtThePathDanglingLinksIncluded) {
-  testing::writeFile(dir / "file", "");
-  testing::linkTo(dir / "missing", dir / "dangling");
-  EXPECT_TRUE(files->exists(dir / "file"));
-  EXPECT_TRUE(files->exists(dir.path()));
-  EXPECT_TRUE(files->exists(dir / "dangling"));
-  EXPECT_FALSE(files->exists(dir / "missing"));
-}
-
 TEST_F(PosixFileSystemTest, CreateDirectoriesMakesMissingParentsAndAcceptsExistingOnes) {
   EXPECT_TRUE(files->createDirectories(dir / "a/b/c"));
-  EXPECT_TRUE(files->exists(dir / "a/b/c"));
+  EXPECT_TRUE(occupied(dir / "a/b/c"));
   EXPECT_TRUE(files->createDirectories(dir / "a/b/c"));
   EXPECT_TRUE(files->createDirectories(dir / "a//b/d/"));
-  EXPECT_TRUE(files->exists(dir / "a/b/d"));
+  EXPECT_TRUE(occupied(dir / "a/b/d"));
   testing::writeFile(dir / "file", "");
   EXPECT_FALSE(files->createDirectories(dir / "file"));
   EXPECT_FALSE(files->createDirectories(dir / "file/below"));
@@ -99,12 +96,12 @@ TEST_F(PosixFileSystemTest, PermissionsRenameAndRemove) {
   EXPECT_EQ(info.st_mode & 07777, 0755u);
   EXPECT_TRUE(files->rename(dir / "new", dir / "old"));
   EXPECT_EQ(testing::readFile(dir / "old"), "new");
-  EXPECT_FALSE(files->exists(dir / "new"));
+  EXPECT_FALSE(occupied(dir / "new"));
   EXPECT_FALSE(files->rename(dir / "new", dir / "old"));
   EXPECT_FALSE(files->setPermissions(dir / "new", 0755));
   testing::linkTo(dir / "old", dir / "link");
   EXPECT_TRUE(files->remove(dir / "link"));
-  EXPECT_TRUE(files->exists(dir / "old"));
+  EXPECT_TRUE(occupied(dir / "old"));
   EXPECT_TRUE(files->remove(dir / "old"));
   EXPECT_FALSE(files->remove(dir / "old"));
   testing::writeFile(dir / "full/file", "");
@@ -128,7 +125,7 @@ TEST_F(PosixFileSystemTest, SymlinkToTemporaryMakesAFreshLinkThatRenamesOverTheT
   EXPECT_EQ(entriesOf(dir / "bin"), (std::vector<std::string>{"glimmet"}));
   // No directory to put it in: nothing, and nothing made.
   EXPECT_EQ(files->symlinkToTemporary(dir / "tool", dir / "missing"), std::nullopt);
-  EXPECT_FALSE(files->exists(dir / "missing"));
+  EXPECT_FALSE(occupied(dir / "missing"));
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ class FixedProcessEnvironment final : public platform::ProcessEnvironment {
 class FakeBundle final : public platform::Bundle {
  public:
   std::optional<std::string> resources;
-  std::optional<platform::InfoDictionary> info;
+  std::string version = "0";
   std::optional<std::string> resourcesDirectory() const override { return resources; }
-  std::optional<platform::InfoDictionary> infoDictionary() const override { return info; }
+  std::string appVersion() const override { return version; }
 };
 
 // Rewrites path prefixes (such as "/opt/homebrew/bin") to temporary directories.
@@ -88,7 +88,6 @@ class RemappedFileSystem final : public platform::FileSystem {
   bool isExecutableFile(const std::string& path) const override {
     return real_.isExecutableFile(map_(path));
   }
-  bool exists(const std::string& path) const override { return real_.exists(map_(path)); }
   bool createDirectories(const std::string& path) override {
     return real_.createDirectories(map_(path));
   }

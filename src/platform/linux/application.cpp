@@ -1,5 +1,5 @@
 // The application object: the GLib main loop. There is no Dock and no application menu on a
-// Linux desktop, so an accessory application is simply one that opens no window at start.
+// Linux desktop: the application opens no window at start, only the status item.
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -19,8 +19,6 @@ class MainLoopApplication final : public Application {
   ~MainLoopApplication() override { g_main_loop_unref(loop_); }
   MainLoopApplication(const MainLoopApplication&) = delete;
   MainLoopApplication& operator=(const MainLoopApplication&) = delete;
-
-  void setAccessoryPolicy() override {}
 
   // A session ending, or ^C in a terminal, stops the loop the way Quit does not: run() returns
   // and the caller ends what is still running before the process goes.
@@ -46,8 +44,6 @@ class MainLoopApplication final : public Application {
 
   // The windows are the window helper's, which brings a report window in front itself when it
   // shows it.
-  void activateIgnoringOtherApps() override {}
-
  private:
   static gboolean onSignal(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));

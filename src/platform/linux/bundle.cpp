@@ -50,9 +50,7 @@ class PackageBundle final : public Bundle {
   PackageBundle(std::optional<std::string> resources, std::string version)
       : resources_(std::move(resources)), version_(std::move(version)) {}
   std::optional<std::string> resourcesDirectory() const override { return resources_; }
-  std::optional<InfoDictionary> infoDictionary() const override {
-    return InfoDictionary{{"CFBundleShortVersionString", version_}};
-  }
+  std::string appVersion() const override { return version_; }
 
  private:
   const std::optional<std::string> resources_;

@@ -1,22 +1,20 @@
 // The main queue is a FIFO drained by one GLib source on the default main context; timers are
-// GLib timeout sources there too. Background work runs on a pool of threads that grows whenever
-// every thread is busy, up to a fixed bound; idle threads end after a while. The controller
-// keeps at most one run per tool command in flight, so the commands (status, update check,
-// seven reports) and the python3 probe never need more threads than the bound: a tool run that
-// hangs never holds up another command's run. Past the bound, items wait for a free thread.
-// Delayed background work waits on its own thread so that it can be called off.
+// GLib timeout sources there too. Background work runs on a GThreadPool that is not exclusive:
+// it starts a thread whenever every thread it has is busy, up to a fixed bound, and GLib ends
+// idle threads after a while. The bound is above what the controller ever has in flight (at
+// most one run per tool command: status, update check, seven reports, and the python3 probe),
+// so a tool run that hangs holds its one thread and never holds up another command's run. Past
+// the bound, items wait for a free thread.
 
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/linux/linux_services.h"
@@ -68,62 +66,6 @@ void scheduleDrain(const std::shared_ptr<MainQueue>& queue) {
   g_source_unref(source);
 }
 
-// --- background pool --------------------------------------------------------------------------
-
-struct Pool {
-  explicit Pool(std::size_t limit) : maxThreads(limit > 0 ? limit : 1) {}
-  const std::size_t maxThreads;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Work> items;
-  std::size_t threads = 0;  // alive, busy or waiting
-  std::size_t waiting = 0;  // threads blocked in `wake`, free to take an item
-  bool stopping = false;
-};
-
-constexpr std::chrono::seconds kIdleThreadLifetime{15};
-
-void poolWorker(std::shared_ptr<Pool> pool) {
-  std::unique_lock lock(pool->mutex);
-  for (;;) {
-    if (!pool->items.empty()) {
-      Work work = std::move(pool->items.front());
-      pool->items.pop_front();
-      lock.unlock();
-      work();
-      work = nullptr;  // release what the item captured before waiting again
-      lock.lock();
-      continue;
-    }
-    if (pool->stopping) break;
-    ++pool->waiting;
-    bool hasWork = pool->wake.wait_for(lock, kIdleThreadLifetime,
-                                       [&] { return !pool->items.empty() || pool->stopping; });
-    --pool->waiting;
-    if (!hasWork) break;  // idle long enough: the pool shrinks
-  }
-  --pool->threads;
-}
-
-void submitToPool(const std::shared_ptr<Pool>& pool, Work work) {
-  std::unique_lock lock(pool->mutex);
-  pool->items.push_back(std::move(work));
-  if (pool->items.size() <= pool->waiting) {
-    pool->wake.notify_one();
-    return;
-  }
-  if (pool->threads >= pool->maxThreads) return;  // the next thread that frees up takes it
-  ++pool->threads;
-  lock.unlock();
-  try {
-    std::thread(poolWorker, pool).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the item stays queued for the next thread that frees up.
-    lock.lock();
-    --pool->threads;
-  }
-}
-
 // --- cancellables -----------------------------------------------------------------------------
 
 class TimerHandle final : public Cancellable {
@@ -136,38 +78,27 @@ class TimerHandle final : public Cancellable {
   GSource* source_;
 };
 
-struct DelayedState {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool cancelled = false;
-  bool started = false;
-};
+// --- background pool --------------------------------------------------------------------------
 
-class DelayedHandle final : public Cancellable {
- public:
-  explicit DelayedHandle(std::shared_ptr<DelayedState> state) : state_(std::move(state)) {}
-  void cancel() override {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->started) state_->cancelled = true;
-    state_->changed.notify_all();
-  }
-
- private:
-  std::shared_ptr<DelayedState> state_;
-};
+void runBackgroundItem(gpointer item, gpointer) {
+  std::unique_ptr<Work> work(static_cast<Work*>(item));
+  (*work)();
+}
 
 // --- the service ------------------------------------------------------------------------------
 
 class GLibDispatch final : public Dispatch {
  public:
   explicit GLibDispatch(std::size_t maxBackgroundThreads)
-      : main_(std::make_shared<MainQueue>()), pool_(std::make_shared<Pool>(maxBackgroundThreads)) {}
+      : main_(std::make_shared<MainQueue>()),
+        // A shared (non-exclusive) pool starts threads only when needed and cannot fail here.
+        pool_(g_thread_pool_new(runBackgroundItem, nullptr, threadBound(maxBackgroundThreads),
+                                FALSE, nullptr)) {}
 
   ~GLibDispatch() override {
     // Threads may be running work that never ends (a hung tool): they are not waited for.
-    std::lock_guard lock(pool_->mutex);
-    pool_->stopping = true;
-    pool_->wake.notify_all();
+    // Queued items still run; GLib frees the pool after the last one.
+    g_thread_pool_free(pool_, FALSE, FALSE);
   }
 
   void asyncMain(Work work) override {
@@ -180,30 +111,9 @@ class GLibDispatch final : public Dispatch {
     if (schedule) scheduleDrain(main_);
   }
 
-  // Linux gives unprivileged threads no meaningful priorities, so every priority shares the
-  // one pool; what matters is that no item waits for another while the pool has room.
-  void asyncGlobal(QueuePriority, Work work) override { submitToPool(pool_, std::move(work)); }
-
-  std::shared_ptr<Cancellable> asyncAfter(QueuePriority, Seconds delay, Work work) override {
-    auto state = std::make_shared<DelayedState>();
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay);
-    auto waiter = [state, deadline, work = std::move(work)] {
-      {
-        std::unique_lock lock(state->mutex);
-        state->changed.wait_until(lock, deadline, [&] { return state->cancelled; });
-        if (state->cancelled) return;
-        state->started = true;
-      }
-      work();
-    };
-    try {
-      std::thread(std::move(waiter)).detach();
-    } catch (const std::system_error&) {
-      // No thread: the work can neither wait nor run. Report it as already called off.
-      state->cancelled = true;
-    }
-    return std::make_shared<DelayedHandle>(state);
+  // When no thread can be started the item stays queued for the next thread that frees up.
+  void asyncGlobal(Work work) override {
+    g_thread_pool_push(pool_, new Work(std::move(work)), nullptr);
   }
 
   std::shared_ptr<Cancellable> scheduleRepeating(Seconds interval, Work tick) override {
@@ -222,8 +132,12 @@ class GLibDispatch final : public Dispatch {
   }
 
  private:
+  static gint threadBound(std::size_t requested) {
+    return static_cast<gint>(std::clamp<std::size_t>(requested, 1, G_MAXINT));
+  }
+
   std::shared_ptr<MainQueue> main_;
-  std::shared_ptr<Pool> pool_;
+  GThreadPool* pool_;
 };
 
 }  // namespace

@@ -63,8 +63,7 @@ class Services final : public LinuxPlatform {
                                  ownExecutable())),
         preferences_(makePreferences(configDirectory(environment_->homeDirectory()) + "/" +
                                      kProgramName + "/preferences.ini")),
-        dispatch_(makeDispatch()),
-        colors_(makeColors()) {}
+        dispatch_(makeDispatch()) {}
 
   platform::Platform platform() override {
     return {*application_,
@@ -77,7 +76,6 @@ class Services final : public LinuxPlatform {
             *loginItem_,
             *preferences_,
             *dispatch_,
-            *colors_,
             *files_,
             *bundle_,
             *environment_,
@@ -113,7 +111,6 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<LoginItem> loginItem_;
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Dispatch> dispatch_;
-  std::unique_ptr<Colors> colors_;
   std::unique_ptr<Clock> clock_ = posix::makeClock();
   std::unique_ptr<Log> log_ = posix::makeStandardErrorLog(kProgramName);
   SessionServices session_{.packages = makePackageKitInstaller(std::string(kAppId) + ".desktop")};

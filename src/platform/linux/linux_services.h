@@ -14,7 +14,6 @@
 #include "platform/alerts.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
-#include "platform/color.h"
 #include "platform/dispatch.h"
 #include "platform/linux/app_identity.h"
 #include "platform/login_item.h"
@@ -43,8 +42,7 @@ std::unique_ptr<Preferences> makePreferences(std::string path);
 // above the number of tool commands the controller runs, one run per command at a time.
 inline constexpr std::size_t kBackgroundThreads = 16;
 std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads = kBackgroundThreads);
-std::unique_ptr<Colors> makeColors();
-// Resources next to `executable` (see bundle.cpp); `version` goes into the info dictionary.
+// Resources next to `executable` (see bundle.cpp); `version` is the application's version.
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version);
 
 // The window helper's program name, and where it is for `executable`: beside it (a build

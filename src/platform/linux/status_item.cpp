@@ -76,9 +76,9 @@ class NotifierStatusItem final : public StatusItem {
     rows_.reset();
   }
 
-  void setTitle(const std::string& title, const Color& color, const Font&) override {
-    // The panel draws the label in its own font and colour; font and colour reach the user as
-    // the panel's font and, for the dim state, the dimmed icon.
+  void setTitle(const std::string& title, const Color& color) override {
+    // The panel draws the label in its own font and colour; the colour reaches the user as the
+    // dimmed icon of the dim state.
     std::string clean = validUtf8(title);
     item_->setLabel(clean, labelGuide(clean));
     item_->setIcon(Icons::panelIconName(color));

@@ -10,14 +10,12 @@ using Layout = ReportWindowLayout;
 constexpr std::pair<const char*, bool Layout::*> kFlags[] = {
     {"titled", &Layout::titled},
     {"closable", &Layout::closable},
-    {"miniaturizable", &Layout::miniaturizable},
     {"resizable", &Layout::resizable},
     {"hidesOnClose", &Layout::hidesOnClose},
     {"verticalScroller", &Layout::verticalScroller},
     {"horizontalScroller", &Layout::horizontalScroller},
     {"editable", &Layout::editable},
-    {"richText", &Layout::richText},
-    {"selectable", &Layout::selectable},
+    {"monospaced", &Layout::monospaced},
     {"wrapsAtViewWidth", &Layout::wrapsAtViewWidth},
 };
 
@@ -26,6 +24,7 @@ constexpr std::pair<const char*, double Layout::*> kSizes[] = {
     {"height", &Layout::height},
     {"insetHorizontal", &Layout::insetHorizontal},
     {"insetVertical", &Layout::insetVertical},
+    {"fontSize", &Layout::fontSize},
 };
 
 }  // namespace
@@ -42,9 +41,6 @@ GVariant* layoutToVariant(const ReportWindowLayout& layout) {
   g_variant_builder_add(&builder, "{sv}", "background",
                         g_variant_new_double(layout.background.white));
   g_variant_builder_add(&builder, "{sv}", "text", g_variant_new_double(layout.text.white));
-  g_variant_builder_add(&builder, "{sv}", "fontRole",
-                        g_variant_new_uint32(static_cast<guint32>(layout.font.role)));
-  g_variant_builder_add(&builder, "{sv}", "fontSize", g_variant_new_double(layout.font.size));
   return g_variant_builder_end(&builder);
 }
 
@@ -59,12 +55,6 @@ ReportWindowLayout layoutFromVariant(GVariant* dictionary) {
   }
   g_variant_lookup(dictionary, "background", "d", &layout.background.white);
   g_variant_lookup(dictionary, "text", "d", &layout.text.white);
-  g_variant_lookup(dictionary, "fontSize", "d", &layout.font.size);
-  guint32 role = 0;
-  if (g_variant_lookup(dictionary, "fontRole", "u", &role) &&
-      role <= static_cast<guint32>(FontRole::monospacedSystem)) {
-    layout.font.role = static_cast<FontRole>(role);
-  }
   return layout;
 }
 

@@ -68,11 +68,6 @@ class PosixFileSystem final : public FileSystem {
            ::access(path.c_str(), X_OK) == 0;
   }
 
-  bool exists(const std::string& path) const override {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-  }
-
   bool createDirectories(const std::string& path) override {
     if (path.empty()) return false;
     // Like mkdir -p: each prefix in turn. Errors on the way (an existing parent we may not

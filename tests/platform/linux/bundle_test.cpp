@@ -77,10 +77,8 @@ TEST(Bundle, WindowHelperBesideTheExecutableElseInLibexec) {
   EXPECT_EQ(findWindowHelper(r + "/missing/duruduze-vav"), std::nullopt);
 }
 
-TEST(Bundle, InfoDictionaryCarriesTheVersion) {
-  auto info = makeBundle("/nonexistent", "0.1.0")->infoDictionary();
-  ASSERT_TRUE(info);
-  EXPECT_EQ(std::get<std::string>(info->at("CFBundleShortVersionString")), "0.1.0");
+TEST(Bundle, CarriesTheBuildsVersion) {
+  EXPECT_EQ(makeBundle("/nonexistent", "0.1.0")->appVersion(), "0.1.0");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -83,7 +82,7 @@ TEST_F(DispatchTest, BackgroundWorkNeverWaitsForABusyItem) {
   int finished = 0;  // the items use this frame's mutex: the test ends after they do
   std::atomic<int> offMain{0};
   for (int i = 0; i < kItems; ++i) {
-    dispatch->asyncGlobal(i % 2 ? QueuePriority::utility : QueuePriority::userInitiated, [&] {
+    dispatch->asyncGlobal([&] {
       if (std::this_thread::get_id() != mainThread) ++offMain;
       std::unique_lock lock(mutex);
       ++started;
@@ -113,7 +112,7 @@ TEST_F(DispatchTest, BackgroundThreadsHaveAFixedBound) {
   int finished = 0;
   bool release = false;
   for (int i = 0; i < kItems; ++i) {
-    bounded->asyncGlobal(QueuePriority::utility, [&] {
+    bounded->asyncGlobal([&] {
       std::unique_lock lock(mutex);
       most = std::max(most, ++running);
       changed.notify_all();
@@ -133,24 +132,46 @@ TEST_F(DispatchTest, BackgroundThreadsHaveAFixedBound) {
   EXPECT_EQ(most, static_cast<int>(kBound));
 }
 
-TEST_F(DispatchTest, DelayedWorkRunsAfterItsDelayOnABackgroundThread) {
-  std::promise<std::thread::id> ran;
-  auto start = std::chrono::steady_clock::now();
-  auto handle = dispatch->asyncAfter(QueuePriority::defaultPriority, 0.2s,
-                                     [&] { ran.set_value(std::this_thread::get_id()); });
-  auto result = ran.get_future();
-  ASSERT_EQ(result.wait_for(testing::kDeadline), std::future_status::ready);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
-  EXPECT_NE(result.get(), mainThread);
-  handle->cancel();  // after it ran: nothing to call off
-}
-
-TEST_F(DispatchTest, CancelledDelayedWorkNeverRuns) {
-  auto ran = std::make_shared<std::atomic<bool>>(false);
-  auto handle = dispatch->asyncAfter(QueuePriority::defaultPriority, 0.1s, [ran] { *ran = true; });
-  handle->cancel();
-  std::this_thread::sleep_for(600ms);
-  EXPECT_FALSE(*ran);
+// A tool that never returns holds its thread past quit: the dispatch goes away without waiting
+// for it, and the item still finishes safely afterwards.
+TEST_F(DispatchTest, ABlockedItemHoldsUpNeitherTheNextItemNorTheEnd) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blockerStarted = false;
+    bool nextRan = false;
+    bool released = false;
+    bool blockerSawRelease = false;
+    bool blockerDone = false;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto quitting = makeDispatch(2);
+  quitting->asyncGlobal([shared] {
+    std::unique_lock lock(shared->mutex);
+    shared->blockerStarted = true;
+    shared->changed.notify_all();
+    shared->blockerSawRelease =
+        shared->changed.wait_for(lock, testing::kDeadline, [&] { return shared->released; });
+    shared->blockerDone = true;
+    shared->changed.notify_all();
+  });
+  quitting->asyncGlobal([shared] {
+    std::lock_guard lock(shared->mutex);
+    shared->nextRan = true;
+    shared->changed.notify_all();
+  });
+  {
+    std::unique_lock lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(
+        lock, testing::kDeadline, [&] { return shared->blockerStarted && shared->nextRan; }));
+  }
+  quitting.reset();  // were this to wait for the blocked item, the item would time out
+  std::unique_lock lock(shared->mutex);
+  shared->released = true;
+  shared->changed.notify_all();
+  ASSERT_TRUE(
+      shared->changed.wait_for(lock, 2 * testing::kDeadline, [&] { return shared->blockerDone; }));
+  EXPECT_TRUE(shared->blockerSawRelease);
 }
 
 TEST_F(DispatchTest, RepeatingTimerTicksOnTheMainThreadUntilCancelled) {

@@ -24,9 +24,6 @@ using testing::findByLabel;
 using testing::spinPending;
 using testing::spinUntil;
 
-const Font kBarFont{FontRole::system, 13, FontWeight::regular};
-const Font kMenuFont{FontRole::menuBar, 0, FontWeight::regular};
-
 MenuItem separator() {
   MenuItem item;
   item.kind = MenuItemKind::separator;
@@ -36,7 +33,7 @@ MenuItem header(std::string title, SystemColor color) {
   MenuItem item;
   item.kind = MenuItemKind::header;
   item.title = std::move(title);
-  item.style = MenuItemStyle{{color}, kMenuFont};
+  item.style = MenuItemStyle{{color}};
   return item;
 }
 MenuItem info(std::string title) {
@@ -73,7 +70,7 @@ std::vector<MenuItem> sampleMenu(const std::string& today = "$1.23",
   MenuItem ad = action("Ad: under_score ad", "openAd");
   ad.toolTip = "https://example.com/ad  (stale)";
   MenuItem update = action("⬆ Update glimmet CLI → 2.0…", "runCliUpdate");
-  update.style = MenuItemStyle{{SystemColor::green}, kMenuFont};
+  update.style = MenuItemStyle{{SystemColor::green}};
   return {
       header("active · health ok", SystemColor::green),
       info("token\tfile · CC 1.2"),
@@ -122,7 +119,7 @@ class StatusItemTest : public ::testing::Test {
   static void SetUpTestSuite() {
     bar_ = makeStatusBar(iconDirectory()).release();
     item_ = bar_->makeStatusItem().release();
-    item_->setTitle("Zavorido (…)", {SystemColor::secondaryLabel}, kBarFont);
+    item_->setTitle("Zavorido (…)", {SystemColor::secondaryLabel});
     MenuCallbacks callbacks;
     callbacks.needsUpdate = [] {
       recorder_->calls.push_back("needsUpdate");
@@ -196,7 +193,7 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
                 "Zavorido ($0.00 today · $00.00)", "app.zavorido.DuruduzeVav-symbolic"},
            Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
        }) {
-    item_->setTitle(c.title, {c.color}, kBarFont);
+    item_->setTitle(c.title, {c.color});
     item_->setToolTip(c.title);
     EXPECT_TRUE(spinUntil([&] {
       return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
@@ -213,7 +210,7 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   item_->setTitle(
       "Zavorido (\xff"
       "1.23)",
-      {SystemColor::label}, kBarFont);
+      {SystemColor::label});
   item_->setToolTip("Zavorido (\xc3)");
   std::vector<MenuItem> items = sampleMenu();
   items[5] = info(

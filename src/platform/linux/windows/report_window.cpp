@@ -38,8 +38,8 @@ std::string styleSheet(const ReportWindowLayout& layout) {
   std::string background = cssGrey(layout.background);
   // Not std::to_string: GTK sets the user's locale, which may write 12,5.
   char size[G_ASCII_DTOSTR_BUF_SIZE];
-  g_ascii_formatd(size, sizeof size, "%.2f", layout.font.size > 0 ? layout.font.size : 12.5);
-  std::string family = layout.font.role == FontRole::monospacedSystem ? "monospace" : "sans-serif";
+  g_ascii_formatd(size, sizeof size, "%.2f", layout.fontSize > 0 ? layout.fontSize : 12.5);
+  std::string family = layout.monospaced ? "monospace" : "sans-serif";
   return "scrolledwindow, textview, textview text {"
          " background-color: " +
          background +
@@ -75,7 +75,7 @@ class TextReportWindow final : public ReportWindow {
     text_ = GTK_TEXT_VIEW(gtk_text_view_new());
     gtk_text_view_set_editable(text_, layout.editable);
     gtk_text_view_set_cursor_visible(text_, layout.editable);
-    gtk_text_view_set_monospace(text_, layout.font.role == FontRole::monospacedSystem);
+    gtk_text_view_set_monospace(text_, layout.monospaced);
     // Wrapping at the view's width is what keeps the horizontal scroller away.
     gtk_text_view_set_wrap_mode(text_,
                                 layout.wrapsAtViewWidth ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
