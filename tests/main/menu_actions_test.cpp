@@ -2,38 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace dv::app {
 namespace {
 
 using presentation::MenuAction;
 
-TEST(MenuAction, NamesAreTheControllerOperations) {
-  const std::pair<MenuAction, const char*> names[] = {
-      {MenuAction::downloadAppUpdate, "downloadAppUpdate"},
-      {MenuAction::runCliUpdate, "runCliUpdate"},
-      {MenuAction::showEarnings, "showEarnings"},
-      {MenuAction::showHistory, "showHistory"},
-      {MenuAction::showDaily, "showDaily"},
-      {MenuAction::showWeekly, "showWeekly"},
-      {MenuAction::showMonthly, "showMonthly"},
-      {MenuAction::showYearly, "showYearly"},
-      {MenuAction::showStatus, "showStatus"},
-      {MenuAction::openAd, "openAd"},
-      {MenuAction::openSite, "openSite"},
-      {MenuAction::openWatch, "openWatch"},
-      {MenuAction::toggleLogin, "toggleLogin"},
-      {MenuAction::selectMode, "selectMode"},
-      {MenuAction::refreshNow, "refreshNow"},
-      {MenuAction::quitApp, "quitApp"},
-  };
-  for (const auto& [action, name] : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(menuActionRow(action).name, name);
-    const MenuActionRow* named = menuActionNamed(name);
-    ASSERT_NE(named, nullptr);
-    EXPECT_EQ(named->action, action);
+// Every action has a row of its own, found again by its name; the names themselves are the ones
+// the menu tests choose rows by.
+TEST(MenuAction, EveryActionIsFoundAgainByItsOwnName) {
+  std::set<std::string_view> names;
+  for (int value = 0; value <= static_cast<int>(MenuAction::quitApp); ++value) {
+    const auto action = static_cast<MenuAction>(value);
+    const MenuActionRow& row = menuActionRow(action);
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_EQ(row.action, action);
+    EXPECT_FALSE(row.name.empty());
+    EXPECT_TRUE(names.insert(row.name).second) << "a second action has this name";
+    EXPECT_EQ(menuActionNamed(row.name), &row);
+    EXPECT_NE(row.perform, nullptr);
   }
 }
 
