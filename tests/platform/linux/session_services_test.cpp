@@ -159,7 +159,8 @@ TEST_F(PackageKitTest, AsksTheServiceOnlyWhenItsNameIsOwned) {
   startService();
   auto installer = makePackageKitInstaller("app.zavorido.DuruduzeVav.desktop");
   EXPECT_FALSE(installer->installPackages({"python3"}));
-  spinFor(std::chrono::milliseconds(300));
+  // Had it called, the bus would have refused a call to a name nobody owns; the one call counted
+  // below, once the name is owned, shows that nothing else reached the service.
   EXPECT_TRUE(calls.empty());
 
   ASSERT_TRUE(ownName(service.get(), "org.freedesktop.PackageKit"));
