@@ -100,10 +100,11 @@ app=$!
 
 # The item, its menu, and the moment the label shows earnings.
 item=""
+# The session's only item is ours.
 label_has_figures() {
   item=$(bus -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
            -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-           RegisteredStatusNotifierItems | grep -o "':[^']*/org/ayatana/NotificationItem/duruduze_vav'" | tr -d "'" | head -1)
+           RegisteredStatusNotifierItems | grep -o "':[^']*/org/ayatana/NotificationItem/[^']*'" | tr -d "'" | head -1)
   [ -n "$item" ] || return 1
   bus -d "${item%%/*}" -o "/${item#*/}" -m org.freedesktop.DBus.Properties.Get \
       org.kde.StatusNotifierItem XAyatanaLabel | grep -q '\$'
