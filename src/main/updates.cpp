@@ -2,6 +2,7 @@
 
 #include "main/app_delegate.h"
 #include "main/url.h"
+#include "presentation/display_text.h"
 #include "reports/decode.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/tool_output.h"
@@ -50,7 +51,11 @@ void AppDelegate::downloadAppUpdate() {
   std::string version;
   std::string command = settings_.defaultUpgradeCommand;
   if (lastUpdate_ && lastUpdate_->app) {
-    if (lastUpdate_->app->latest) version = *lastUpdate_->app->latest;
+    // The tool's text, cleaned as the menu row that offers it is.
+    if (lastUpdate_->app->latest) {
+      version =
+          presentation::cleanToolText(*lastUpdate_->app->latest, presentation::kMenuRowCharacters);
+    }
     // A present but empty command is the tool's word: it is shown and copied as it is.
     if (lastUpdate_->app->upgrade) command = *lastUpdate_->app->upgrade;
   }
