@@ -45,7 +45,7 @@ void AppDelegate::rebuildMenu() {
 
   // The platform menu keeps its automatic enabling: a row that neither triggers an action nor
   // opens a submenu cannot be chosen, whatever the entry says (the header is such a row).
-  auto translate = [this](const MenuEntry& e, auto& self) -> platform::MenuItem {
+  auto translate = [](const MenuEntry& e, auto& self) -> platform::MenuItem {
     platform::MenuItem item;
     item.kind = kindOf(e.kind);
     if (e.kind == EntryKind::separator) return item;
