@@ -258,14 +258,36 @@ class ReportWindowsProxy final : public ReportWindows {
 class PasteboardProxy final : public Pasteboard {
  public:
   explicit PasteboardProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+  ~PasteboardProxy() override {
+    if (pendingClear_ != 0) g_source_remove(pendingClear_);
+  }
+  PasteboardProxy(const PasteboardProxy&) = delete;
+  PasteboardProxy& operator=(const PasteboardProxy&) = delete;
 
-  // Only a running helper can hold our text; none is started to give up nothing.
+  // Only a running helper can hold our text; none is started to give up nothing. The clear goes
+  // out once the caller's turn of the main loop is over, and not at all when text follows within
+  // that turn (as a copy does): giving the selection up and taking it back leaves a moment in
+  // which a paste already on its way to the helper is never answered, and the pasting
+  // application waits out its whole selection timeout. Replacing the text leaves no such moment.
   void clearContents() override {
-    helper_->ifRunning(
-        [](GDBusConnection* connection, unsigned) { send(connection, "ClearClipboard", nullptr); });
+    if (pendingClear_ != 0) return;
+    pendingClear_ = g_idle_add(
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<PasteboardProxy*>(data);
+          self->pendingClear_ = 0;
+          self->helper_->ifRunning([](GDBusConnection* connection, unsigned) {
+            send(connection, "ClearClipboard", nullptr);
+          });
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   void setString(const std::string& text) override {
+    if (pendingClear_ != 0) {
+      g_source_remove(pendingClear_);
+      pendingClear_ = 0;
+    }
     helper_->withConnection([text = validUtf8(text)](GDBusConnection* connection, unsigned) {
       if (connection != nullptr) {
         send(connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
@@ -275,6 +297,7 @@ class PasteboardProxy final : public Pasteboard {
 
  private:
   std::shared_ptr<WindowHelper> helper_;
+  guint pendingClear_ = 0;  // the idle source that sends a clear not yet overtaken by text
 };
 
 }  // namespace

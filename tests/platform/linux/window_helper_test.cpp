@@ -6,6 +6,7 @@
 #include "platform/linux/window_helper.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -245,6 +246,32 @@ TEST_F(WindowHelperTest, CopiedTextReachesOtherApplications) {
   EXPECT_TRUE(clipboardBecomes("Zavorido · $1.23 → ⬆"));
   pasteboard->clearContents();
   EXPECT_TRUE(clipboardBecomes(std::nullopt));
+}
+
+// A copy over a copy replaces the text without giving the clipboard up in between: a paste that
+// reached the helper in that gap would never be answered, and the pasting application would wait
+// out its whole selection timeout.
+TEST_F(WindowHelperTest, ACopyOverACopyNeverLeavesTheClipboardWithoutAnOwner) {
+  pasteboard->clearContents();
+  pasteboard->setString("first");
+  ASSERT_TRUE(clipboardBecomes("first"));
+  int ownerless = 0;
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const gulong handler = g_signal_connect(
+      clipboard, "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent* event, gpointer count) {
+        if (event->owner_change.owner == nullptr) ++*static_cast<int*>(count);
+      }),
+      &ownerless);
+  pasteboard->clearContents();
+  pasteboard->setString("second");
+  // The owner changes reach this process in order with the answer that brings the new text.
+  EXPECT_TRUE(clipboardBecomes("second"));
+  EXPECT_EQ(ownerless, 0);
+  // A clear on its own still gives the text up.
+  pasteboard->clearContents();
+  EXPECT_TRUE(clipboardBecomes(std::nullopt));
+  EXPECT_GT(ownerless, 0);
+  g_signal_handler_disconnect(clipboard, handler);
 }
 
 TEST_F(WindowHelperTest, IdleHelperStaysWhileItHoldsTheOnlyCopyOfTheClipboard) {
