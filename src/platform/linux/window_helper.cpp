@@ -17,6 +17,7 @@
 
 #include "build_info.h"
 #include "platform/posix/spawn_setup.h"
+#include "window_helper_xml.h"
 
 extern char** environ;
 
@@ -47,10 +48,7 @@ WindowHelper::~WindowHelper() {
   *alive_ = nullptr;
   if (timeout_ != 0) g_source_remove(timeout_);
   if (connecting_) g_cancellable_cancel(connecting_.get());
-  if (connection_) {
-    g_signal_handler_disconnect(connection_.get(), closedHandler_);
-    g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
-  }
+  if (connection_) dropConnection();
   flush(nullptr);
 }
 
@@ -187,6 +185,10 @@ void WindowHelper::connected(GObjectPtr<GDBusConnection> connection) {
   served_ = pid_;
   lastFailure_.clear();
   closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onClosed), this);
+  idleSubscription_ = g_dbus_connection_signal_subscribe(
+      connection_.get(), nullptr, kWindowHelperInterface, "Idle", kWindowHelperPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &WindowHelper::onIdle, new Token(alive_),
+      [](gpointer token) { delete static_cast<Token*>(token); });
   ++generation_;
   flush(connection_.get());
 }
@@ -201,14 +203,25 @@ void WindowHelper::flush(GDBusConnection* connection) {
 }
 
 void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {
-  // The helper went (idle, crashed or killed) or dropped us. The next use starts another.
+  // The helper went (crashed or killed) or dropped us. The next use starts another.
   auto* self = static_cast<WindowHelper*>(data);
   if (connection == self->connection_.get()) self->dropConnection();
+}
+
+void WindowHelper::onIdle(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
+                          const gchar*, GVariant*, gpointer token) {
+  // A call still on its way would be lost with the helper; it says Idle again if it stays so.
+  WindowHelper* self = owner(token);
+  if (self != nullptr && connection == self->connection_.get() && *self->inFlight_ == 0) {
+    self->dropConnection();
+  }
 }
 
 void WindowHelper::dropConnection() {
   g_signal_handler_disconnect(connection_.get(), closedHandler_);
   closedHandler_ = 0;
+  g_dbus_connection_signal_unsubscribe(connection_.get(), idleSubscription_);
+  idleSubscription_ = 0;
   g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
   connection_.reset();
 }

@@ -1,5 +1,6 @@
-// Calls that need no answer go out without asking for a reply, in the order made, so the
-// resident process never waits on the helper except for an alert's answer. Report texts go as
+// Calls go out in the order made and are never waited for, except for an alert's answer (in a
+// nested main loop). Each still asks for its reply: until that comes it is on its way, and the
+// helper is not let go meanwhile (WindowHelper::CallInFlight). Report texts go as
 // a sealed memfd: one small message whatever the size, and the helper maps only what it shows.
 // Strings are cleaned to UTF-8 here: D-Bus carries nothing else.
 
@@ -13,6 +14,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,13 +37,36 @@ using posix::FileDescriptor;
 
 constexpr int kFirstButton = 1000;
 
-// A call that wants no reply; `parameters` (floating) and `fds` are consumed.
-void send(GDBusConnection* connection, const char* method, GVariant* parameters,
-          GUnixFDList* fds = nullptr) {
+// Gets the reply, or the error when there is none; both are freed after it returns.
+using Answer = std::function<void(GVariant* reply, GError* error)>;
+
+struct Pending {
+  WindowHelper::CallInFlight inFlight;
+  Answer answer;
+};
+
+void onAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source),
+                                                                    nullptr, result, &error);
+  if (pending->answer) pending->answer(reply, error);
+  if (reply != nullptr) g_variant_unref(reply);
+  if (error != nullptr) g_error_free(error);
+}
+
+// Calls `method` on `helper`'s connection (not null); `parameters` (floating) and `fds` are
+// consumed. The call is on its way until `answer` has run, however the call ends.
+// Without `answer` the reply (errors too: the helper says nothing a caller could act on) is
+// only the sign that the call has arrived.
+void send(WindowHelper& helper, GDBusConnection* connection, const char* method,
+          GVariant* parameters, GUnixFDList* fds = nullptr, Answer answer = {},
+          const GVariantType* replyType = nullptr, gint timeout = -1) {
   const auto ownedFds = GObjectPtr<GUnixFDList>::adopt(fds);
   g_dbus_connection_call_with_unix_fd_list(
-      connection, nullptr, kWindowHelperPath, kWindowHelperInterface, method, parameters, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, ownedFds.get(), nullptr, nullptr, nullptr);
+      connection, nullptr, kWindowHelperPath, kWindowHelperInterface, method, parameters, replyType,
+      G_DBUS_CALL_FLAGS_NONE, timeout, ownedFds.get(), nullptr, &onAnswer,
+      new Pending{helper.callInFlight(), std::move(answer)});
 }
 
 class AlertsProxy final : public Alerts {
@@ -62,7 +88,7 @@ class AlertsProxy final : public Alerts {
     const std::string message = validUtf8(alert.messageText);
     const std::string informative = validUtf8(alert.informativeText);
 
-    helper_->withConnection([=](GDBusConnection* connection, unsigned) {
+    helper_->withConnection([=, helper = helper_.get()](GDBusConnection* connection, unsigned) {
       if (connection == nullptr) {
         wait->answer = escape;
         g_main_loop_quit(wait->loop);
@@ -71,32 +97,23 @@ class AlertsProxy final : public Alerts {
       GVariantBuilder list;
       g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
       for (const std::string& label : labels) g_variant_builder_add(&list, "s", label.c_str());
-      g_dbus_connection_call(
-          connection, nullptr, kWindowHelperPath, kWindowHelperInterface, "RunAlert",
-          g_variant_new("(ssas)", message.c_str(), informative.c_str(), &list),
-          G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr,
-          [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Wait>> waiting(
-                static_cast<std::shared_ptr<Wait>*>(data));
-            Wait& wait = **waiting;
-            GError* error = nullptr;
-            GVariant* reply =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+      send(
+          *helper, connection, "RunAlert",
+          g_variant_new("(ssas)", message.c_str(), informative.c_str(), &list), nullptr,
+          [wait](GVariant* reply, GError* error) {
             if (reply != nullptr) {
               gint32 response = 0;
               g_variant_get(reply, "(i)", &response);
-              g_variant_unref(reply);
-              wait.answer = response;
+              wait->answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
               std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
                            error->message);
-              g_error_free(error);
-              wait.answer = -1;
+              wait->answer = -1;
             }
-            g_main_loop_quit(wait.loop);
+            g_main_loop_quit(wait->loop);
           },
-          new std::shared_ptr<Wait>(wait));
+          G_VARIANT_TYPE("(i)"), G_MAXINT);
     });
     if (!wait->answer) g_main_loop_run(wait->loop);
     const int answer = *wait->answer;
@@ -132,9 +149,10 @@ class ReportWindowProxy final : public ReportWindow {
       : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id)) {}
 
   ~ReportWindowProxy() override {
-    helper_->ifRunning([window = window_](GDBusConnection* connection, unsigned generation) {
+    helper_->ifRunning([window = window_, helper = helper_.get()](GDBusConnection* connection,
+                                                                  unsigned generation) {
       if (connection != nullptr && generation == window->builtIn) {
-        send(connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
+        send(*helper, connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
       }
     });
   }
@@ -205,38 +223,40 @@ class ReportWindowProxy final : public ReportWindow {
   // Sends `method` with the parameters `message` makes, once a helper runs; nothing when none
   // can be started.
   void call(const char* method, std::function<Message()> message) {
-    helper_->withConnection([window = window_, method, message = std::move(message)](
-                                GDBusConnection* connection, unsigned generation) {
-      if (connection == nullptr) return;
-      if (generation != window->builtIn) {
-        GVariant* layout = layoutToVariant(window->layout);
-        if (window->placement) {
-          // Where the user left the window in an earlier helper: the layout plus that place.
-          GVariantBuilder builder;
-          g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-          GVariantIter entries;
-          g_variant_iter_init(&entries, layout);
-          while (GVariant* entry = g_variant_iter_next_value(&entries)) {
-            g_variant_builder_add_value(&builder, entry);
-            g_variant_unref(entry);
+    helper_->withConnection(
+        [window = window_, method, message = std::move(message), helper = helper_.get()](
+            GDBusConnection* connection, unsigned generation) {
+          if (connection == nullptr) return;
+          if (generation != window->builtIn) {
+            GVariant* layout = layoutToVariant(window->layout);
+            if (window->placement) {
+              // Where the user left the window in an earlier helper: the layout plus that place.
+              GVariantBuilder builder;
+              g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+              GVariantIter entries;
+              g_variant_iter_init(&entries, layout);
+              while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+                g_variant_builder_add_value(&builder, entry);
+                g_variant_unref(entry);
+              }
+              const auto& [x, y, width, height] = *window->placement;
+              g_variant_builder_add(&builder, "{sv}", "placement",
+                                    g_variant_new("(iiii)", x, y, width, height));
+              g_variant_unref(g_variant_ref_sink(layout));
+              layout = g_variant_builder_end(&builder);
+            }
+            watchHidden(connection, window);
+            send(*helper, connection, "CreateReportWindow",
+                 g_variant_new("(u@a{sv})", window->id, layout));
+            if (!window->title.empty()) {
+              send(*helper, connection, "SetReportTitle",
+                   g_variant_new("(us)", window->id, window->title.c_str()));
+            }
+            window->builtIn = generation;
           }
-          const auto& [x, y, width, height] = *window->placement;
-          g_variant_builder_add(&builder, "{sv}", "placement",
-                                g_variant_new("(iiii)", x, y, width, height));
-          g_variant_unref(g_variant_ref_sink(layout));
-          layout = g_variant_builder_end(&builder);
-        }
-        watchHidden(connection, window);
-        send(connection, "CreateReportWindow", g_variant_new("(u@a{sv})", window->id, layout));
-        if (!window->title.empty()) {
-          send(connection, "SetReportTitle",
-               g_variant_new("(us)", window->id, window->title.c_str()));
-        }
-        window->builtIn = generation;
-      }
-      auto [parameters, fds] = message();
-      send(connection, method, parameters, fds);
-    });
+          auto [parameters, fds] = message();
+          send(*helper, connection, method, parameters, fds);
+        });
   }
 
   std::shared_ptr<WindowHelper> helper_;
@@ -275,9 +295,10 @@ class PasteboardProxy final : public Pasteboard {
         +[](gpointer data) -> gboolean {
           auto* self = static_cast<PasteboardProxy*>(data);
           self->pendingClear_ = 0;
-          self->helper_->ifRunning([](GDBusConnection* connection, unsigned) {
-            send(connection, "ClearClipboard", nullptr);
-          });
+          self->helper_->ifRunning(
+              [helper = self->helper_.get()](GDBusConnection* connection, unsigned) {
+                if (connection != nullptr) send(*helper, connection, "ClearClipboard", nullptr);
+              });
           return G_SOURCE_REMOVE;
         },
         this);
@@ -288,11 +309,12 @@ class PasteboardProxy final : public Pasteboard {
       g_source_remove(pendingClear_);
       pendingClear_ = 0;
     }
-    helper_->withConnection([text = validUtf8(text)](GDBusConnection* connection, unsigned) {
-      if (connection != nullptr) {
-        send(connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
-      }
-    });
+    helper_->withConnection(
+        [text = validUtf8(text), helper = helper_.get()](GDBusConnection* connection, unsigned) {
+          if (connection != nullptr) {
+            send(*helper, connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
+          }
+        });
   }
 
  private:

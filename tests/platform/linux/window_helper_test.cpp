@@ -11,9 +11,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,52 @@ TEST_F(WindowHelperTest, IdleHelperLeavesAndAFreshOneShowsTheNextReportWhereTheL
   EXPECT_NE(helper->pid(), first);
   EXPECT_EQ(e2e::copyAllText(*again), "month again\n");
   EXPECT_EQ(e2e::windowPosition(*again), (std::pair{123, 77}));
+}
+
+// Sets `*seen` when the helper's Idle arrives on `connection`: on the connection's own thread,
+// before the main loop has handled it.
+void watchForIdle(GDBusConnection* connection, const std::shared_ptr<std::atomic<bool>>& seen) {
+  using Flag = std::shared_ptr<std::atomic<bool>>;
+  g_dbus_connection_add_filter(
+      connection,
+      [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
+            g_strcmp0(g_dbus_message_get_member(message), "Idle") == 0) {
+          **static_cast<Flag*>(data) = true;
+        }
+        return message;
+      },
+      new Flag(seen), [](gpointer data) { delete static_cast<Flag*>(data); });
+}
+
+TEST_F(WindowHelperTest, AlertAskedForAsTheIdleHelperSaysSoIsShownByIt) {
+  idleAfter(kShortIdleSeconds);
+  auto saidIdle = std::make_shared<std::atomic<bool>>(false);
+  bool watching = false;
+  helper->withConnection([&](GDBusConnection* connection, unsigned) {
+    if (connection != nullptr) watchForIdle(connection, saidIdle);
+    watching = connection != nullptr;
+  });
+  ASSERT_TRUE(spinUntil([&] { return watching; })) << "no helper";
+  const pid_t pid = helper->pid();
+
+  // The main loop stands still until the helper has said it is idle: the signal waits there
+  // while the alert is asked for, exactly as if the two had crossed.
+  const auto deadline = std::chrono::steady_clock::now() + testing::kDeadline;
+  while (!*saidIdle && std::chrono::steady_clock::now() < deadline) g_usleep(10'000);
+  ASSERT_TRUE(*saidIdle) << "the helper never said it was idle";
+
+  bool seen = false;
+  const int answer = runModalWhile(*alerts, {"Finish setup", "", {"Install", "Later"}}, [&] {
+    auto window = e2e::waitForWindow(pid, "Duruduze Vav");
+    seen = window.has_value();
+    if (window) e2e::pressKeys(*window, {"Return"});
+  });
+  EXPECT_TRUE(seen) << "the idle helper did not show the alert";
+  EXPECT_EQ(answer, 1000) << "answered as if the alert had been lost";
+  // Idle again once the alert is gone: now it is let go.
+  EXPECT_TRUE(spinUntil([&] { return processGone(pid); })) << "the idle helper stayed";
+  EXPECT_EQ(helper->pid(), -1);
 }
 
 TEST_F(WindowHelperTest, HelperLeavesAtOnceWhenItsConnectionCloses) {

@@ -80,6 +80,11 @@ HelperService::~HelperService() {
   if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
 }
 
+void HelperService::sayIdle() {
+  g_dbus_connection_emit_signal(connection_, nullptr, kWindowHelperPath, kWindowHelperInterface,
+                                "Idle", nullptr, nullptr);
+}
+
 void HelperService::onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                            const gchar* method, GVariant* parameters,
                            GDBusMethodInvocation* invocation, gpointer self) {

@@ -27,6 +27,8 @@ class HelperService {
 
   // The monotonic time (g_get_monotonic_time) of the last call that arrived.
   std::int64_t lastCall() const { return lastCall_; }
+  // Emits `Idle`: the resident process may now close the connection, which ends this process.
+  void sayIdle();
 
  private:
   explicit HelperService(GDBusConnection* connection);

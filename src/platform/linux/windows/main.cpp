@@ -3,12 +3,16 @@
 // starts it with one end of a socket pair as file descriptor `--fd=N` and speaks peer-to-peer
 // D-Bus on it (it authenticates as the server; this side is the client).
 //
-// It lives as long as it is useful and no longer:
+// It lives as long as it is useful and no longer, but the resident process decides when it
+// goes: only there is it known whether a call is already on its way here.
 // - the connection closes (the resident process ended or dropped it): exit at once;
 // - no window shown and no call for the idle time (30 s; DV_WINDOW_HELPER_IDLE_SECONDS, a
-//   whole number of seconds, sets another, for tests): exit, unless this process still owns
-//   the clipboard. Then the text goes to the clipboard manager first, where one runs; with
-//   none, the helper stays to serve the text until another application owns the clipboard.
+//   whole number of seconds, sets another, for tests): say `Idle`, and again after every
+//   further idle time while still idle; the resident process closes the connection when no
+//   call of its own is on its way. Not while this process still owns the clipboard: then the
+//   text goes to the clipboard manager first, where one runs; with none, the helper stays
+//   silent, serving the text, until another application owns the clipboard.
+// Exiting on its own instead would lose whatever call was sent in the moment before it went.
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -60,6 +64,7 @@ bool anyWindowShown() {
 struct Lifetime {
   HelperService* service;
   std::int64_t idleMicroseconds;
+  // A window was shown, or the idle time was last counted from here.
   std::int64_t busySince = g_get_monotonic_time();
 };
 
@@ -70,16 +75,15 @@ gboolean checkIdle(gpointer data) {
   if (anyWindowShown()) life.busySince = now;
   const std::int64_t quietSince = std::max(life.busySince, life.service->lastCall());
   if (now - quietSince < life.idleMicroseconds) return G_SOURCE_CONTINUE;
+  life.busySince = now;  // whatever follows, look again after another idle time
   if (dv::platform::gtk::ownsClipboard()) {
     GdkDisplay* display = gdk_display_get_default();
-    if (!gdk_display_supports_clipboard_persistence(display)) {
-      life.busySince = now;  // still needed: look again after another idle time
-      return G_SOURCE_CONTINUE;
-    }
+    if (!gdk_display_supports_clipboard_persistence(display)) return G_SOURCE_CONTINUE;
+    // Handed over before saying so: the resident process may close the connection at once.
     gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
   }
-  gtk_main_quit();
-  return G_SOURCE_REMOVE;
+  life.service->sayIdle();
+  return G_SOURCE_CONTINUE;
 }
 
 void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
@@ -141,8 +145,6 @@ int main(int argc, char** argv) {
 
   Lifetime life{service.get(), idleSeconds() * G_USEC_PER_SEC};
   g_timeout_add_seconds(1, checkIdle, &life);
-  gtk_main();
-  // Ended by idle; the resident process sees the connection close and starts a fresh helper
-  // when it next needs one.
+  gtk_main();  // never returns: onClosed ends the process
   return 0;
 }
