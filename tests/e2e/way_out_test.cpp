@@ -3,11 +3,8 @@
 // modal wait, and the session bus going away. The runs are hung ones that shrug off SIGTERM and
 // have put a process out of their group, so nothing but the application would end them.
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -18,6 +15,7 @@
 namespace dv::e2e {
 namespace {
 
+using dv::platform::gtk::testing::PrivateBus;
 using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
@@ -63,44 +61,6 @@ INSTANTIATE_TEST_SUITE_P(Signal, SignalDuringAlert, testing::Values(SIGTERM, SIG
                            }
                          });
 
-// A session bus of the test's own, which the test can take away.
-class PrivateBus {
- public:
-  PrivateBus() {
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
-    gint out = -1;
-    GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(
-            nullptr, argv, nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-            nullptr, &daemon_, nullptr, &out, nullptr, &error)) {
-      ADD_FAILURE() << "cannot start dbus-daemon: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    char c = 0;
-    while (::read(out, &c, 1) == 1 && c != '\n') address_ += c;
-    ::close(out);
-  }
-  ~PrivateBus() { end(); }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-
-  const std::string& address() const { return address_; }
-  void end() {
-    if (daemon_ <= 0) return;
-    ::kill(daemon_, SIGKILL);
-    ::waitpid(daemon_, nullptr, 0);
-    g_spawn_close_pid(daemon_);
-    daemon_ = 0;
-  }
-
- private:
-  GPid daemon_ = 0;
-  std::string address_;
-};
-
 using LostSessionBus = EndToEnd;
 
 TEST_F(LostSessionBus, EndsTheRunsBeforeTheApplicationGoes) {
@@ -115,7 +75,7 @@ TEST_F(LostSessionBus, EndsTheRunsBeforeTheApplicationGoes) {
   ASSERT_TRUE(waitForRun(Query::status, startedItsProcesses)) << app->log();
 
   const pid_t application = app->pid();
-  bus.end();
+  bus.stop();
   EXPECT_EQ(app->waitForExit(), 1);
   EXPECT_NE(app->log().find("lost the connection to the D-Bus session bus"), std::string::npos)
       << app->log();
