@@ -43,8 +43,6 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <property name="XAyatanaOrderingIndex" type="u" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <method name="XAyatanaSecondaryActivate"><arg name="timestamp" type="u" direction="in"/></method>
     <signal name="NewTitle"/>
@@ -181,8 +179,13 @@ GVariant* StatusNotifierItem::onGetProperty(GDBusConnection*, const gchar*, cons
   return value;
 }
 
-// The menu is the item (ItemIsMenu): a host that calls Activate or ContextMenu anyway opens it
-// by itself through the exported menu. Every method answers, so that no host reports a failure.
+// The menu is the item (ItemIsMenu), and it has nothing to activate: Activate and
+// SecondaryActivate are left out of the interface, so the bus answers them with UnknownMethod,
+// as it does for a menu-only Ayatana indicator. Hosts read that as "open the menu": Plasma opens
+// it on a left click only when Activate fails, and GNOME's extension then stops waiting for a
+// double click. The methods that remain answer, doing nothing: a host that calls ContextMenu
+// anyway opens the exported menu by itself, and GNOME logs a critical when
+// XAyatanaSecondaryActivate (its middle click) fails.
 void StatusNotifierItem::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                       const gchar*, GVariant*, GDBusMethodInvocation* invocation,
                                       gpointer) {

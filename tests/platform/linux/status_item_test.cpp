@@ -206,6 +206,38 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   }
 }
 
+// The item is its menu and has nothing to activate. Plasma opens the menu on a left click only
+// when Activate fails, and GNOME's extension stops waiting for a double click only when it fails
+// as an unknown method; a middle click (GNOME's XAyatanaSecondaryActivate) must not fail, or the
+// shell logs a critical for it.
+TEST_F(StatusItemTest, ActivateFailsAsAnUnknownMethodAndTheRestAnswer) {
+  struct Case {
+    const char* method;
+    bool answers;
+  };
+  for (const Case& c :
+       {Case{"Activate", false}, Case{"SecondaryActivate", false}, Case{"ContextMenu", true},
+        Case{"XAyatanaSecondaryActivate", true}, Case{"Scroll", true}}) {
+    const std::string method = c.method;
+    GVariant* arguments = method == "Scroll" ? g_variant_new("(is)", 120, "vertical")
+                          : method == "XAyatanaSecondaryActivate" ? g_variant_new("(u)", 0u)
+                                                                  : g_variant_new("(ii)", 10, 790);
+    std::string error;
+    auto reply = client.call(bus, "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav",
+                             "org.kde.StatusNotifierItem", method, arguments, &error);
+    EXPECT_EQ(reply.has_value(), c.answers) << method << ": " << error;
+    if (reply) {
+      g_variant_unref(*reply);
+    } else {
+      EXPECT_NE(error.find("org.freedesktop.DBus.Error.UnknownMethod"), std::string::npos)
+          << method << ": " << error;
+    }
+  }
+  spinPending();
+  EXPECT_TRUE(recorder.calls.empty());  // none of them opens or rebuilds the menu
+  EXPECT_TRUE(recorder.activations.empty());
+}
+
 TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   item_->setTitle(
       "Zavorido (\xff"
