@@ -92,6 +92,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
     : bus_(GObjectPtr<GDBusConnection>::retain(bus)),
       description_(std::move(description)),
       path_(objectPathFor(description_.id)),
+      toolTipTitle_(description_.title),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
   if (!bus_) return;
   static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
@@ -129,8 +130,9 @@ void StatusNotifierItem::setLabel(const std::string& label, const std::string& g
   emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), guide_.c_str()));
 }
 
-void StatusNotifierItem::setToolTip(const std::string& text) {
-  if (text == toolTip_) return;
+void StatusNotifierItem::setToolTip(const std::string& title, const std::string& text) {
+  if (title == toolTipTitle_ && text == toolTip_) return;
+  toolTipTitle_ = title;
   toolTip_ = text;
   emit("NewToolTip");
 }
@@ -158,7 +160,7 @@ GVariant* StatusNotifierItem::property(const std::string& name) const {
     return noPixmaps();
   }
   if (name == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), description_.title.c_str(),
+    return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), toolTipTitle_.c_str(),
                          toolTip_.c_str());
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(TRUE);

@@ -35,8 +35,9 @@ class StatusNotifierItem {
   void setIcon(const std::string& iconName);
   // The text next to the icon and its width guide (hosts that show labels).
   void setLabel(const std::string& label, const std::string& guide);
-  // The tooltip's text under the application's name (every host that shows tooltips).
-  void setToolTip(const std::string& text);
+  // The tooltip's title and the text under it (every host that shows tooltips). Until the first
+  // call the title is the application's name.
+  void setToolTip(const std::string& title, const std::string& text);
 
   // Where the item with `id` is exported.
   static std::string objectPathFor(const std::string& id);
@@ -62,6 +63,7 @@ class StatusNotifierItem {
   std::string icon_;
   std::string label_;
   std::string guide_;
+  std::string toolTipTitle_;
   std::string toolTip_;
   guint registration_ = 0;
   guint watch_ = 0;

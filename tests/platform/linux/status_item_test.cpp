@@ -193,15 +193,17 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
                 "Zavorido ($0.00 today · $00.00)", "app.zavorido.DuruduzeVav-symbolic"},
            Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
        }) {
+    const std::string text = "Duruduze Vav \u00B7 healthy\nUpdated 14:05";
     item_->setTitle(c.title, {c.color});
-    item_->setToolTip(c.title);
+    item_->setToolTip(c.title, text);
     EXPECT_TRUE(spinUntil([&] {
       return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
     })) << c.title;
     EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), c.guide);
-    // The title names the application; hosts without labels show the figures on hover.
+    // The item's title names the application; the tooltip's title carries the figures, for
+    // hosts that show no label and only a tooltip's title.
     EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
-    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, "Duruduze Vav", c.title}));
+    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, c.title, text}));
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
   }
 }
@@ -243,7 +245,7 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
       "Zavorido (\xff"
       "1.23)",
       {SystemColor::label});
-  item_->setToolTip("Zavorido (\xc3)");
+  item_->setToolTip("Zavorido (\xc3)", "Updated \xff");
   std::vector<MenuItem> items = sampleMenu();
   items[5] = info(
       "Today\t$\xfe"
@@ -254,7 +256,8 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), "Zavorido (\uFFFD0.00)");
   auto tip = client.itemToolTip(bus);
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->description, "Zavorido (\uFFFD)");
+  EXPECT_EQ(tip->title, "Zavorido (\uFFFD)");
+  EXPECT_EQ(tip->description, "Updated \uFFFD");
   EXPECT_TRUE(
       layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$\uFFFD1.23"); }));
 }
