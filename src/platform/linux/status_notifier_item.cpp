@@ -20,6 +20,9 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr guint kNoHostSeconds = 5;
+// One unlock brings up to four signals over two buses, a few milliseconds apart; they make one
+// announcement, soon after the first.
+constexpr guint kAnnounceAgainMs = 250;
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -107,10 +110,18 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
   noHostTimer_ = g_timeout_add_seconds(kNoHostSeconds, onNoHostTimer, this);
+  // From any sender: GNOME's extension announces its host before it owns the watcher's name.
+  hostRegistered_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, onHostRegistered, this, nullptr);
+  unlock_ = std::make_unique<SessionUnlockWatch>(bus_.get(), [this] { announceAgain(); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
   g_cancellable_cancel(cancellable_.get());
+  unlock_.reset();
+  if (hostRegistered_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), hostRegistered_);
+  if (announceTimer_ != 0) g_source_remove(announceTimer_);
   if (noHostTimer_ != 0) g_source_remove(noHostTimer_);
   if (watch_ != 0) g_bus_unwatch_name(watch_);
   if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
@@ -135,6 +146,24 @@ void StatusNotifierItem::setToolTip(const std::string& title, const std::string&
   toolTipTitle_ = title;
   toolTip_ = text;
   emit("NewToolTip");
+}
+
+void StatusNotifierItem::announceAgain() {
+  if (announceTimer_ == 0) announceTimer_ = g_timeout_add(kAnnounceAgainMs, onAnnounceAgain, this);
+}
+
+gboolean StatusNotifierItem::onAnnounceAgain(gpointer data) {
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  self->announceTimer_ = 0;
+  self->emit("XAyatanaNewLabel", g_variant_new("(ss)", self->label_.c_str(), self->guide_.c_str()));
+  self->emit("NewIcon");
+  self->emit("NewToolTip");
+  return G_SOURCE_REMOVE;
+}
+
+void StatusNotifierItem::onHostRegistered(GDBusConnection*, const gchar*, const gchar*,
+                                          const gchar*, const gchar*, GVariant*, gpointer data) {
+  static_cast<StatusNotifierItem*>(data)->announceAgain();
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
