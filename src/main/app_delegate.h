@@ -116,6 +116,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::optional<reports::UpdateInfo> lastUpdate_;
   // When lastStatus_ was accepted: the tooltip tells it, so stale figures do not look current.
   std::optional<platform::Clock::TimePoint> lastStatusTime_;
+  // When the report whose figures the bar showed last was accepted: how old they are.
+  std::optional<platform::Clock::TimePoint> figuresTime_;
   // When the last update check started, on the clock that counts suspended time too.
   std::optional<std::chrono::duration<double>> lastUpdateCheck_;
   // No tool found, or the one found cannot start; the header says so instead of waiting.

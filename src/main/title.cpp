@@ -1,26 +1,59 @@
+#include "build_info.h"
 #include "main/app_delegate.h"
 #include "presentation/bar_title.h"
+#include "presentation/menu_builder.h"
 
 namespace dv::app {
 
+using presentation::ColorRole;
 using presentation::DisplayMode;
 
-// The tooltip repeats the title (hosts that show no label tell the figures only there) and,
-// once a report was accepted, when that was: after failed refreshes the title keeps the last
-// figures, and this line is what shows they are old.
+namespace {
+
+// The header's colour rule, in words: the tooltip tells the health to hosts that show no menu
+// colours, and to every host without opening the menu.
+const char* healthWords(ColorRole role) {
+  switch (role) {
+    case ColorRole::ok:
+      return "healthy";
+    case ColorRole::warn:
+      return "degraded";
+    case ColorRole::err:
+      return "failing";
+    case ColorRole::fg:
+    case ColorRole::dim:
+      break;
+  }
+  return "no report yet";
+}
+
+}  // namespace
+
+// The tooltip's title is the bar title itself: some hosts (LXQt) show only a tooltip's title, and
+// those that show no label tell the figures nowhere else. Its text names the application, says
+// the health and how old the figures are: when they were last updated, or, while the bar shows
+// no figures, since when the last ones are old. A failed refresh keeps the time, so figures that
+// stopped updating show how old they are; an offline title never reads "Updated".
 void AppDelegate::setTitle(const std::string& title, const platform::Color& color) {
   if (!statusItem_) return;
   statusItem_->setTitle(title, color);
-  if (!lastStatusTime_) {
-    statusItem_->setToolTip(title);
-    return;
+  std::string text = std::string(build::kAppName) + " \u00B7 " +
+                     healthWords(presentation::statusColor(lastStatus_));
+  const bool showsFigures = color == this->color(ColorRole::fg);
+  if (showsFigures && figuresTime_) {
+    text += "\nUpdated " + platform_.clock.localHoursMinutes(*figuresTime_);
+  } else if (figuresTime_) {
+    text += "\nNo new figures since " + platform_.clock.localHoursMinutes(*figuresTime_);
+  } else if (lastStatus_) {
+    text += "\nNo figures yet";
   }
-  statusItem_->setToolTip(title + "\nUpdated " +
-                          platform_.clock.localHoursMinutes(*lastStatusTime_));
+  statusItem_->setToolTip(title, text);
 }
 
 void AppDelegate::updateTitle() {
   const presentation::BarTitle t = presentation::barTitle(lastStatus_, currentMode());
+  // An earnings title shows the figures of the report accepted last.
+  if (t.color == ColorRole::fg) figuresTime_ = lastStatusTime_;
   setTitle(t.text, color(t.color));
 }
 

@@ -28,9 +28,10 @@ class StatusItem {
   virtual ~StatusItem() = default;
   // Draws `title` in one colour over its whole length. The item widens to fit.
   virtual void setTitle(const std::string& title, const Color& color) = 0;
-  // The text shown while the pointer rests on the item, under the application's name. Plain
-  // text, possibly several lines; hosts that show no label tell the figures only here.
-  virtual void setToolTip(const std::string& text) = 0;
+  // What shows while the pointer rests on the item: a one-line `title` and a `text` below it,
+  // plain text, possibly several lines. Some hosts show only the title, so it carries what
+  // matters most; hosts that show no label tell the figures only here.
+  virtual void setToolTip(const std::string& title, const std::string& text) = 0;
   // Attaches an empty menu whose delegate is `callbacks`. Called once.
   virtual void attachMenu(MenuCallbacks callbacks) = 0;
   virtual bool hasMenu() const = 0;

@@ -23,7 +23,7 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
   // The first status run is under way and waits: the bar shows the placeholder meanwhile.
   ASSERT_TRUE(waitForRun(Query::status));
   EXPECT_TRUE(panel->waitForLabel("Zavorido (…)"));
-  EXPECT_EQ(panel->toolTip(), "Zavorido (…)");
+  EXPECT_EQ(panel->toolTip(), "Zavorido (…)\nDuruduze Vav · no report yet");
   // A panel cannot dim a label: the dim state shows in the icon, one of the package's.
   auto dimIcon = panel->iconFile();
   ASSERT_TRUE(dimIcon) << "no icon of the package";
@@ -36,11 +36,12 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
 
   tool.release(Query::status);
   EXPECT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
-  // The item's text for hosts without a label is the tooltip: the title, then when the figures
-  // were refreshed (local time, HH:MM).
+  // The item's text for hosts without a label is the tooltip: the title as its title, then the
+  // health and when the figures were refreshed (local time, HH:MM).
   const std::optional<std::string> tip = panel->toolTip();
   ASSERT_TRUE(tip);
-  const std::string prefix = std::string(documents::kHealthyTitle) + "\nUpdated ";
+  const std::string prefix =
+      std::string(documents::kHealthyTitle) + "\nDuruduze Vav · healthy\nUpdated ";
   EXPECT_EQ(tip->substr(0, prefix.size()), prefix);
   EXPECT_EQ(tip->size(), prefix.size() + 5) << *tip;
   auto icon = panel->iconFile();

@@ -100,7 +100,7 @@ std::optional<std::string> Panel::toolTip() {
   if (bus_.empty()) return std::nullopt;
   auto tip = client_.itemToolTip(bus_);
   if (!tip) return std::nullopt;
-  return tip->description;
+  return tip->title + "\n" + tip->description;
 }
 
 std::optional<std::string> Panel::iconFile() {

@@ -27,9 +27,9 @@ class Panel {
   // Waits until the application's item is registered with the watcher.
   ::testing::AssertionResult waitForItem();
   std::optional<std::string> label();
-  // The item's tooltip text under the application's name (what hosts that show no label tell)
-  // and its icon's file: the icon theme path joined with the icon name, or nothing when the
-  // file is not there.
+  // The item's tooltip, its title and its text joined by a line break (what hosts that show no
+  // label tell), and its icon's file: the icon theme path joined with the icon name, or nothing
+  // when the file is not there.
   std::optional<std::string> toolTip();
   std::optional<std::string> iconFile();
   // Waits until the label reads `expected`; the failure names the last label seen.

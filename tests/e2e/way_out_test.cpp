@@ -10,6 +10,7 @@
 
 #include "documents.h"
 #include "end_to_end.h"
+#include "private_bus.h"
 #include "test_support.h"
 
 namespace dv::e2e {

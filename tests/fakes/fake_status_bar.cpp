@@ -17,7 +17,9 @@ class FakeStatusItem : public platform::StatusItem {
     record_->titles.push_back({title, color});
   }
 
-  void setToolTip(const std::string& text) override { record_->toolTips.push_back(text); }
+  void setToolTip(const std::string& title, const std::string& text) override {
+    record_->toolTips.push_back({title, text});
+  }
 
   void attachMenu(platform::MenuCallbacks callbacks) override {
     journal_.record("statusItem.attachMenu");

@@ -16,12 +16,18 @@ struct TitleDraw {
   friend bool operator==(const TitleDraw&, const TitleDraw&) = default;
 };
 
+struct ToolTipDraw {
+  std::string title;
+  std::string text;
+  friend bool operator==(const ToolTipDraw&, const ToolTipDraw&) = default;
+};
+
 // What happened to the status item. Shared between the bar and the item, so it stays readable
 // after the controller (which owns the item) is gone.
 struct StatusItemRecord {
   int itemsMade = 0;
   std::vector<TitleDraw> titles;
-  std::vector<std::string> toolTips;
+  std::vector<ToolTipDraw> toolTips;
   std::optional<platform::MenuCallbacks> callbacks;
   std::vector<platform::MenuItem> items;
   int setMenuItemsCalls = 0;
@@ -41,7 +47,7 @@ class FakeStatusBar : public platform::StatusBar {
   const std::vector<TitleDraw>& titles() const { return record_->titles; }
   const TitleDraw& lastTitle() const;
   // Every tooltip set, in order (not journalled: it follows each title).
-  const std::vector<std::string>& toolTips() const { return record_->toolTips; }
+  const std::vector<ToolTipDraw>& toolTips() const { return record_->toolTips; }
   bool menuAttached() const { return record_->callbacks.has_value(); }
   // The rows of the last setMenuItems call.
   const std::vector<platform::MenuItem>& menuItems() const { return record_->items; }

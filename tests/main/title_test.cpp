@@ -97,37 +97,90 @@ TEST_F(ControllerTest, ModeChoiceBeforeAnyReportShowsOffline) {
   EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"Zavorido (offline)", kSecondary}));
 }
 
-// The tooltip is the title and, once a report was accepted, the local time it arrived. A failed
-// refresh keeps that time, so figures that stopped updating show how old they are.
-TEST_F(ControllerTest, TooltipTellsWhenTheFiguresWereLastRefreshed) {
+// The tooltip's title is the bar title (hosts that show only a tooltip's title show the
+// figures); its text names the application, tells the health and how old the figures are. A
+// failed refresh keeps the time; while the bar shows no figures, the text says since when the
+// last ones are old instead of reading like an update.
+TEST_F(ControllerTest, TooltipTitleIsTheBarTitleAndItsTextTellsHealthAndAge) {
+  using fakes::ToolTipDraw;
   toolPrintsStatus("not a report");
   fake.clock.current = fakes::ManualClock::at(9, 2);
   launchAndSettle();
-  EXPECT_EQ(fake.statusBar.toolTips().front(), "Zavorido (\u2026)");
-  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)");
+  EXPECT_EQ(fake.statusBar.toolTips().front(),
+            (ToolTipDraw{"Zavorido (\u2026)", "Duruduze Vav \u00B7 no report yet"}));
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            (ToolTipDraw{"Zavorido (offline)", "Duruduze Vav \u00B7 no report yet"}));
 
+  const ToolTipDraw current{"Zavorido ($1.23 today \u00B7 $45.60)",
+                            "Duruduze Vav \u00B7 healthy\nUpdated 14:05"};
   toolPrintsStatus(statusJson("1.23", "45.60"));
   fake.clock.current = fakes::ManualClock::at(14, 5);
   refreshNow();
-  EXPECT_EQ(fake.statusBar.toolTips().back(),
-            "Zavorido ($1.23 today \u00B7 $45.60)\nUpdated 14:05");
+  EXPECT_EQ(fake.statusBar.toolTips().back(), current);
 
   toolPrintsStatus("glimmet: network down");
   fake.clock.current = fakes::ManualClock::at(14, 47);
   refreshNow();
-  EXPECT_EQ(fake.statusBar.toolTips().back(),
-            "Zavorido ($1.23 today \u00B7 $45.60)\nUpdated 14:05");
+  EXPECT_EQ(fake.statusBar.toolTips().back(), current);
 
-  // An accepted report that shows offline still counts as a refresh.
+  // An accepted report that shows offline: the figures are old since the last ones came.
+  const ToolTipDraw offline{"Zavorido (offline)",
+                            "Duruduze Vav \u00B7 degraded\nNo new figures since 14:05"};
   toolPrintsStatus(statusJson("1.23", "45.60", R"("earnings_error":"timeout")"));
   fake.clock.current = fakes::ManualClock::at(23, 59);
   refreshNow();
-  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)\nUpdated 23:59");
+  EXPECT_EQ(fake.statusBar.toolTips().back(), offline);
+  fake.clock.current = fakes::ManualClock::at(0, 10);
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.toolTips().back(), offline);
 
   // A mode choice redraws with the same time.
   fake.clock.current = fakes::ManualClock::at(0, 30);
   ASSERT_TRUE(fake.statusBar.choose("Total only"));
-  EXPECT_EQ(fake.statusBar.toolTips().back(), "Zavorido (offline)\nUpdated 23:59");
+  EXPECT_EQ(fake.statusBar.toolTips().back(), offline);
+
+  // Figures again: updated now.
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  fake.clock.current = fakes::ManualClock::at(0, 31);
+  refreshNow();
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            (ToolTipDraw{"$45.60", "Duruduze Vav \u00B7 healthy\nUpdated 00:31"}));
+}
+
+TEST_F(ControllerTest, TooltipOfAReportWithoutFiguresFromTheStartSaysSo) {
+  toolPrintsStatus(statusJson("1.23", "45.60", R"("earnings_error":"timeout")"));
+  fake.clock.current = fakes::ManualClock::at(10, 0);
+  launchAndSettle();
+  EXPECT_EQ(
+      fake.statusBar.toolTips().back(),
+      (fakes::ToolTipDraw{"Zavorido (offline)", "Duruduze Vav \u00B7 degraded\nNo figures yet"}));
+}
+
+// The health in the tooltip is the menu header's colour rule, in words.
+TEST_F(ControllerTest, TooltipTellsTheHealthByTheHeadersRule) {
+  launchAndSettle();
+  struct Case {
+    std::string json;
+    std::string words;
+  };
+  for (const Case& c : {
+           Case{statusJson("1.23", "45.60"), "healthy"},
+           Case{statusJson("1.23", "45.60", R"("spinner_on":false)"), "degraded"},
+           Case{R"({"verdict":"paused","health":"ok","earnings":{"today_usd":"1.23",)"
+                R"("lifetime_usd":"45.60"}})",
+                "degraded"},
+           Case{R"({"verdict":"active","health":"Token EXPIRED","earnings":{"today_usd":"1.23",)"
+                R"("lifetime_usd":"45.60"}})",
+                "failing"},
+       }) {
+    toolPrintsStatus(c.json);
+    fake.clock.current = fakes::ManualClock::at(12, 0);
+    refreshNow();
+    ASSERT_FALSE(fake.statusBar.toolTips().empty()) << c.json;
+    EXPECT_EQ(fake.statusBar.toolTips().back().text,
+              "Duruduze Vav \u00B7 " + c.words + "\nUpdated 12:00")
+        << c.json;
+  }
 }
 
 TEST_F(ControllerTest, TooltipTitleIsTheCutTitle) {
@@ -135,7 +188,9 @@ TEST_F(ControllerTest, TooltipTitleIsTheCutTitle) {
   fake.preferences.values["displayMode"] = "total";
   fake.clock.current = fakes::ManualClock::at(7, 0);
   launchAndSettle();
-  EXPECT_EQ(fake.statusBar.toolTips().back(), "$" + std::string(63, '9') + "\u2026\nUpdated 07:00");
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            (fakes::ToolTipDraw{"$" + std::string(63, '9') + "\u2026",
+                                "Duruduze Vav \u00B7 healthy\nUpdated 07:00"}));
 }
 
 // A report whose figure is 22 MiB of text with a line break and a direction override reaches
@@ -148,7 +203,8 @@ TEST_F(ControllerTest, AHugeHostileFigureReachesTheBarAndMenuShortAndClean) {
   launchAndSettle();
   const std::string shown = "$1 " + std::string(61, '2') + "\u2026";
   EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{shown, kLabel}));
-  EXPECT_EQ(fake.statusBar.toolTips().back(), shown + "\nUpdated 08:15");
+  EXPECT_EQ(fake.statusBar.toolTips().back(),
+            (fakes::ToolTipDraw{shown, "Duruduze Vav \u00B7 healthy\nUpdated 08:15"}));
   const platform::MenuItem* today = fake.statusBar.findItemStartingWith("Today\t");
   ASSERT_TRUE(today);
   EXPECT_EQ(today->title, "Today\t$1 " + std::string(120 - 9, '2') + "\u2026");

@@ -1,7 +1,8 @@
 // The status item is our own StatusNotifierItem (status_notifier_item.cpp) with its menu exported
 // by a DbusmenuServer. Its label carries the title, with a label guide so the panel keeps its
-// width while the figures change; its tooltip carries the text the controller gives, for hosts
-// that show no label. A panel cannot colour a label, so the dim state also picks the dimmed icon.
+// width while the figures change; its tooltip carries the title and text the controller gives,
+// for hosts that show no label. A panel cannot colour a label, so the dim state also picks the
+// dimmed icon.
 //
 // Opening: the host opens the menu on its own and tells the application only through the
 // exported root item. "about-to-show" (the xfce host sends AboutToShowGroup([0]) and never an
@@ -84,7 +85,9 @@ class NotifierStatusItem final : public StatusItem {
     item_->setIcon(Icons::panelIconName(color));
   }
 
-  void setToolTip(const std::string& text) override { item_->setToolTip(validUtf8(text)); }
+  void setToolTip(const std::string& title, const std::string& text) override {
+    item_->setToolTip(validUtf8(title), validUtf8(text));
+  }
 
   void attachMenu(MenuCallbacks callbacks) override {
     if (rows_ != nullptr) return;

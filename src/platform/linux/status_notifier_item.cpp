@@ -20,6 +20,9 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr guint kNoHostSeconds = 5;
+// One unlock brings up to four signals over two buses, a few milliseconds apart; they make one
+// announcement, soon after the first.
+constexpr guint kAnnounceAgainMs = 250;
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -43,8 +46,6 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <property name="XAyatanaOrderingIndex" type="u" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <method name="XAyatanaSecondaryActivate"><arg name="timestamp" type="u" direction="in"/></method>
     <signal name="NewTitle"/>
@@ -94,6 +95,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
     : bus_(GObjectPtr<GDBusConnection>::retain(bus)),
       description_(std::move(description)),
       path_(objectPathFor(description_.id)),
+      toolTipTitle_(description_.title),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
   if (!bus_) return;
   static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
@@ -108,10 +110,18 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
   noHostTimer_ = g_timeout_add_seconds(kNoHostSeconds, onNoHostTimer, this);
+  // From any sender: GNOME's extension announces its host before it owns the watcher's name.
+  hostRegistered_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, onHostRegistered, this, nullptr);
+  unlock_ = std::make_unique<SessionUnlockWatch>(bus_.get(), [this] { announceAgain(); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
   g_cancellable_cancel(cancellable_.get());
+  unlock_.reset();
+  if (hostRegistered_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), hostRegistered_);
+  if (announceTimer_ != 0) g_source_remove(announceTimer_);
   if (noHostTimer_ != 0) g_source_remove(noHostTimer_);
   if (watch_ != 0) g_bus_unwatch_name(watch_);
   if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
@@ -131,10 +141,29 @@ void StatusNotifierItem::setLabel(const std::string& label, const std::string& g
   emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), guide_.c_str()));
 }
 
-void StatusNotifierItem::setToolTip(const std::string& text) {
-  if (text == toolTip_) return;
+void StatusNotifierItem::setToolTip(const std::string& title, const std::string& text) {
+  if (title == toolTipTitle_ && text == toolTip_) return;
+  toolTipTitle_ = title;
   toolTip_ = text;
   emit("NewToolTip");
+}
+
+void StatusNotifierItem::announceAgain() {
+  if (announceTimer_ == 0) announceTimer_ = g_timeout_add(kAnnounceAgainMs, onAnnounceAgain, this);
+}
+
+gboolean StatusNotifierItem::onAnnounceAgain(gpointer data) {
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  self->announceTimer_ = 0;
+  self->emit("XAyatanaNewLabel", g_variant_new("(ss)", self->label_.c_str(), self->guide_.c_str()));
+  self->emit("NewIcon");
+  self->emit("NewToolTip");
+  return G_SOURCE_REMOVE;
+}
+
+void StatusNotifierItem::onHostRegistered(GDBusConnection*, const gchar*, const gchar*,
+                                          const gchar*, const gchar*, GVariant*, gpointer data) {
+  static_cast<StatusNotifierItem*>(data)->announceAgain();
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
@@ -160,7 +189,7 @@ GVariant* StatusNotifierItem::property(const std::string& name) const {
     return noPixmaps();
   }
   if (name == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), description_.title.c_str(),
+    return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), toolTipTitle_.c_str(),
                          toolTip_.c_str());
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(TRUE);
@@ -181,8 +210,13 @@ GVariant* StatusNotifierItem::onGetProperty(GDBusConnection*, const gchar*, cons
   return value;
 }
 
-// The menu is the item (ItemIsMenu): a host that calls Activate or ContextMenu anyway opens it
-// by itself through the exported menu. Every method answers, so that no host reports a failure.
+// The menu is the item (ItemIsMenu), and it has nothing to activate: Activate and
+// SecondaryActivate are left out of the interface, so the bus answers them with UnknownMethod,
+// as it does for a menu-only Ayatana indicator. Hosts read that as "open the menu": Plasma opens
+// it on a left click only when Activate fails, and GNOME's extension then stops waiting for a
+// double click. The methods that remain answer, doing nothing: a host that calls ContextMenu
+// anyway opens the exported menu by itself, and GNOME logs a critical when
+// XAyatanaSecondaryActivate (its middle click) fails.
 void StatusNotifierItem::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                       const gchar*, GVariant*, GDBusMethodInvocation* invocation,
                                       gpointer) {

@@ -2,9 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/session_unlock.h"
 
 namespace dv::platform::gtk {
 
@@ -13,6 +15,10 @@ namespace dv::platform::gtk {
 // (at start and after every restart of the panel's watcher). The item stays exported the whole
 // time, so a host that finds it by itself needs no registration. Change signals go out only when
 // a value changed. Main thread only.
+//
+// Label, icon and tooltip are announced again, unchanged, when the session comes back from the
+// lock screen and when a host registers with the watcher: GNOME's AppIndicator extension, which
+// is re-enabled after every unlock, may lose the label until one is announced.
 //
 // When no watcher owns its name a few seconds after construction, the user is told once per run:
 // one line on stderr and one desktop notification (none when no notification server answers).
@@ -35,8 +41,9 @@ class StatusNotifierItem {
   void setIcon(const std::string& iconName);
   // The text next to the icon and its width guide (hosts that show labels).
   void setLabel(const std::string& label, const std::string& guide);
-  // The tooltip's text under the application's name (every host that shows tooltips).
-  void setToolTip(const std::string& text);
+  // The tooltip's title and the text under it (every host that shows tooltips). Until the first
+  // call the title is the application's name.
+  void setToolTip(const std::string& title, const std::string& text);
 
   // Where the item with `id` is exported.
   static std::string objectPathFor(const std::string& id);
@@ -51,10 +58,14 @@ class StatusNotifierItem {
   static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer data);
   static void onRegistered(GObject* source, GAsyncResult* result, gpointer data);
   static gboolean onNoHostTimer(gpointer data);
+  static void onHostRegistered(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant*, gpointer data);
+  static gboolean onAnnounceAgain(gpointer data);
 
   GVariant* property(const std::string& name) const;
   void emit(const char* signal, GVariant* parameters = nullptr);
   void tellNoHost();
+  void announceAgain();
 
   GObjectPtr<GDBusConnection> bus_;
   Description description_;
@@ -62,12 +73,16 @@ class StatusNotifierItem {
   std::string icon_;
   std::string label_;
   std::string guide_;
+  std::string toolTipTitle_;
   std::string toolTip_;
   guint registration_ = 0;
   guint watch_ = 0;
   guint noHostTimer_ = 0;
   bool watcherPresent_ = false;
   GObjectPtr<GCancellable> cancellable_;
+  guint hostRegistered_ = 0;
+  guint announceTimer_ = 0;
+  std::unique_ptr<SessionUnlockWatch> unlock_;
 };
 
 }  // namespace dv::platform::gtk

@@ -7,35 +7,23 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/linux/gobject_ptr.h"
+#include "private_bus.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
 namespace {
 
+using testing::deliveredInOrder;
+using testing::ownName;
 using testing::PrivateBus;
 using testing::spinFor;
 using testing::spinUntil;
-
-bool ownName(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (reply == nullptr) return false;
-  guint32 result = 0;
-  g_variant_get(reply, "(u)", &result);
-  g_variant_unref(reply);
-  return result == 1;  // primary owner
-}
 
 // --- the package service -------------------------------------------------------------------
 
@@ -133,30 +121,6 @@ void emitPrepareForSleep(GDBusConnection* logind, bool sleeping) {
                                 "org.freedesktop.login1.Manager", "PrepareForSleep",
                                 g_variant_new("(b)", sleeping), nullptr);
   g_dbus_connection_flush_sync(logind, nullptr, nullptr);
-}
-
-// Emits a signal of no meaning to the application from `sender` and waits until `shared`, the
-// process's system connection, has delivered it. The connection hands signals to the main loop
-// in the order they came, so once it is in, every signal sent before it has been handled.
-::testing::AssertionResult deliveredInOrder(GDBusConnection* shared, GDBusConnection* sender) {
-  bool seen = false;
-  const guint marker = g_dbus_connection_signal_subscribe(
-      shared, nullptr, "app.zavorido.Test", "Marker", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-         gpointer seen) { *static_cast<bool*>(seen) = true; },
-      &seen, nullptr);
-  // The bus takes the subscription before the answer to a call made after it.
-  GVariant* id = g_dbus_connection_call_sync(
-      shared, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
-      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (id != nullptr) g_variant_unref(id);
-  g_dbus_connection_emit_signal(sender, nullptr, "/app/zavorido/Test", "app.zavorido.Test",
-                                "Marker", nullptr, nullptr);
-  g_dbus_connection_flush_sync(sender, nullptr, nullptr);
-  const bool delivered = spinUntil([&] { return seen; });
-  g_dbus_connection_signal_unsubscribe(shared, marker);
-  if (delivered) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the marker signal never arrived";
 }
 
 TEST(LogindEventsTest, OnlyTheWakingUpCountsAndOnlyFromLogind) {

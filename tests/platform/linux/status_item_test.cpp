@@ -193,17 +193,51 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
                 "Zavorido ($0.00 today · $00.00)", "app.zavorido.DuruduzeVav-symbolic"},
            Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
        }) {
+    const std::string text = "Duruduze Vav \u00B7 healthy\nUpdated 14:05";
     item_->setTitle(c.title, {c.color});
-    item_->setToolTip(c.title);
+    item_->setToolTip(c.title, text);
     EXPECT_TRUE(spinUntil([&] {
       return client.itemStringProperty(bus, "XAyatanaLabel") == c.title;
     })) << c.title;
     EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), c.guide);
-    // The title names the application; hosts without labels show the figures on hover.
+    // The item's title names the application; the tooltip's title carries the figures, for
+    // hosts that show no label and only a tooltip's title.
     EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
-    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, "Duruduze Vav", c.title}));
+    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, c.title, text}));
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
   }
+}
+
+// The item is its menu and has nothing to activate. Plasma opens the menu on a left click only
+// when Activate fails, and GNOME's extension stops waiting for a double click only when it fails
+// as an unknown method; a middle click (GNOME's XAyatanaSecondaryActivate) must not fail, or the
+// shell logs a critical for it.
+TEST_F(StatusItemTest, ActivateFailsAsAnUnknownMethodAndTheRestAnswer) {
+  struct Case {
+    const char* method;
+    bool answers;
+  };
+  for (const Case& c :
+       {Case{"Activate", false}, Case{"SecondaryActivate", false}, Case{"ContextMenu", true},
+        Case{"XAyatanaSecondaryActivate", true}, Case{"Scroll", true}}) {
+    const std::string method = c.method;
+    GVariant* arguments = method == "Scroll" ? g_variant_new("(is)", 120, "vertical")
+                          : method == "XAyatanaSecondaryActivate" ? g_variant_new("(u)", 0u)
+                                                                  : g_variant_new("(ii)", 10, 790);
+    std::string error;
+    auto reply = client.call(bus, "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav",
+                             "org.kde.StatusNotifierItem", method, arguments, &error);
+    EXPECT_EQ(reply.has_value(), c.answers) << method << ": " << error;
+    if (reply) {
+      g_variant_unref(*reply);
+    } else {
+      EXPECT_NE(error.find("org.freedesktop.DBus.Error.UnknownMethod"), std::string::npos)
+          << method << ": " << error;
+    }
+  }
+  spinPending();
+  EXPECT_TRUE(recorder.calls.empty());  // none of them opens or rebuilds the menu
+  EXPECT_TRUE(recorder.activations.empty());
 }
 
 TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
@@ -211,7 +245,7 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
       "Zavorido (\xff"
       "1.23)",
       {SystemColor::label});
-  item_->setToolTip("Zavorido (\xc3)");
+  item_->setToolTip("Zavorido (\xc3)", "Updated \xff");
   std::vector<MenuItem> items = sampleMenu();
   items[5] = info(
       "Today\t$\xfe"
@@ -222,7 +256,8 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   EXPECT_EQ(client.itemStringProperty(bus, "XAyatanaLabelGuide"), "Zavorido (\uFFFD0.00)");
   auto tip = client.itemToolTip(bus);
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->description, "Zavorido (\uFFFD)");
+  EXPECT_EQ(tip->title, "Zavorido (\uFFFD)");
+  EXPECT_EQ(tip->description, "Updated \uFFFD");
   EXPECT_TRUE(
       layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$\uFFFD1.23"); }));
 }
