@@ -1,5 +1,6 @@
 #include "main/app_delegate.h"
 #include "presentation/bar_title.h"
+#include "presentation/menu_builder.h"
 
 namespace dv::app {
 
@@ -19,9 +20,12 @@ void AppDelegate::setTitle(const std::string& title, const platform::Color& colo
                           platform_.clock.localHoursMinutes(*lastStatusTime_));
 }
 
+// The icon tells the health by the header's own rule, so the bar and the menu never disagree;
+// the title keeps its own colours.
 void AppDelegate::updateTitle() {
   const presentation::BarTitle t = presentation::barTitle(lastStatus_, currentMode());
   setTitle(t.text, color(t.color));
+  if (statusItem_) statusItem_->setHealth(health(presentation::statusColor(lastStatus_)));
 }
 
 // Read anew every time, so a change made outside the application shows at the next redraw.

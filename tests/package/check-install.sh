@@ -24,8 +24,10 @@ bin/duruduze-vav
 share/applications/$app_id.desktop
 share/metainfo/$app_id.metainfo.xml
 share/icons/hicolor/scalable/apps/$app_id.svg
-share/icons/hicolor/symbolic/apps/$app_id-symbolic.svg
-share/icons/hicolor/symbolic/apps/$app_id-dim-symbolic.svg
+share/icons/hicolor/scalable/apps/$app_id-panel-healthy.svg
+share/icons/hicolor/scalable/apps/$app_id-panel-degraded.svg
+share/icons/hicolor/scalable/apps/$app_id-panel-failing.svg
+share/icons/hicolor/scalable/apps/$app_id-panel-unknown.svg
 share/duruduze-vav/icons/menu-label.png
 share/duruduze-vav/icons/menu-secondary.png
 share/duruduze-vav/icons/menu-green.png

@@ -33,8 +33,18 @@ Icons::Icons(std::optional<std::string> directory) : directory_(std::move(direct
   }
 }
 
-const char* Icons::panelIconName(const Color& color) {
-  return color.system == SystemColor::secondaryLabel ? kDimPanelIconName : kPanelIconName;
+std::string Icons::panelIconName(Health health) {
+  switch (health) {
+    case Health::healthy:
+      return std::string(kPanelIconPrefix) + "healthy";
+    case Health::degraded:
+      return std::string(kPanelIconPrefix) + "degraded";
+    case Health::failing:
+      return std::string(kPanelIconPrefix) + "failing";
+    case Health::unknown:
+      break;
+  }
+  return std::string(kPanelIconPrefix) + "unknown";
 }
 
 const std::string* Icons::menuDot(const Color& color) const {

@@ -6,14 +6,13 @@
 
 #include "build_info.h"
 #include "platform/color.h"
+#include "platform/status_item.h"
 
 namespace dv::platform::gtk {
 
-// The themed names of the panel icons (hicolor/symbolic/apps), looked up by the host in the icon
-// theme path and, once installed, in the desktop's icon theme: the figures, and the placeholder
-// and offline state.
-using build::kDimPanelIconName;
-using build::kPanelIconName;
+// The themed names of the panel icons (hicolor/scalable/apps) begin with this, looked up by the
+// host in the icon theme path and, once installed, in the desktop's icon theme.
+using build::kPanelIconPrefix;
 // The application's own icon, for notifications, under the icon theme path.
 using build::kAppIconFile;
 
@@ -29,7 +28,9 @@ class Icons {
   const std::optional<std::string>& directory() const { return directory_; }
   // The icon theme base directory (holding hicolor/), absent without `directory`.
   const std::optional<std::string>& themeDirectory() const { return themeDirectory_; }
-  static const char* panelIconName(const Color& color);
+  // One icon per health, each in colours of its own that read on light and dark panels alike,
+  // so no host needs to recolour it.
+  static std::string panelIconName(Health health);
   // Null when the file was missing or unreadable.
   const std::string* menuDot(const Color& color) const;
   // The application icon's path; empty when there is none.

@@ -1,7 +1,8 @@
 // The status item is our own StatusNotifierItem (status_notifier_item.cpp) with its menu exported
 // by a DbusmenuServer. Its label carries the title, with a label guide so the panel keeps its
 // width while the figures change; its tooltip carries the text the controller gives, for hosts
-// that show no label. A panel cannot colour a label, so the dim state also picks the dimmed icon.
+// that show no label. A panel cannot colour a label; the icon tells the health, and a failing
+// item asks for attention, so hosts that hide quiet items bring it forward.
 //
 // Opening: the host opens the menu on its own and tells the application only through the
 // exported root item. "about-to-show" (the xfce host sends AboutToShowGroup([0]) and never an
@@ -68,7 +69,7 @@ class NotifierStatusItem final : public StatusItem {
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(onAboutToShow),
                      this);
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_EVENT, G_CALLBACK(onEvent), this);
-    item_->setIcon(Icons::panelIconName({SystemColor::secondaryLabel}));
+    item_->setIcon(Icons::panelIconName(Health::unknown));
   }
 
   ~NotifierStatusItem() override {
@@ -76,12 +77,15 @@ class NotifierStatusItem final : public StatusItem {
     rows_.reset();
   }
 
-  void setTitle(const std::string& title, const Color& color) override {
-    // The panel draws the label in its own font and colour; the colour reaches the user as the
-    // dimmed icon of the dim state.
+  // The panel draws the label in its own font and colour; the text itself says "offline".
+  void setTitle(const std::string& title, const Color&) override {
     std::string clean = validUtf8(title);
     item_->setLabel(clean, labelGuide(clean));
-    item_->setIcon(Icons::panelIconName(color));
+  }
+
+  void setHealth(Health health) override {
+    item_->setIcon(Icons::panelIconName(health));
+    item_->setNeedsAttention(health == Health::failing);
   }
 
   void setToolTip(const std::string& text) override { item_->setToolTip(validUtf8(text)); }

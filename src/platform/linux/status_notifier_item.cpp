@@ -121,7 +121,14 @@ void StatusNotifierItem::setIcon(const std::string& iconName) {
   if (iconName == icon_) return;
   icon_ = iconName;
   emit("NewIcon");
+  emit("NewAttentionIcon");
   emit("NewToolTip");  // the tooltip carries the icon too
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needsAttention) {
+  if (needsAttention == needsAttention_) return;
+  needsAttention_ = needsAttention;
+  emit("NewStatus", g_variant_new("(s)", statusText()));
 }
 
 void StatusNotifierItem::setLabel(const std::string& label, const std::string& guide) {
@@ -146,11 +153,15 @@ void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
                                 parameters, nullptr);
 }
 
+const char* StatusNotifierItem::statusText() const {
+  return needsAttention_ ? "NeedsAttention" : "Active";
+}
+
 GVariant* StatusNotifierItem::property(const std::string& name) const {
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(description_.id.c_str());
   if (name == "Title") return g_variant_new_string(description_.title.c_str());
-  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "Status") return g_variant_new_string(statusText());
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "IconThemePath") return g_variant_new_string(description_.iconThemePath.c_str());
   if (name == "IconName") return g_variant_new_string(icon_.c_str());

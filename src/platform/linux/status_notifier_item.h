@@ -32,7 +32,10 @@ class StatusNotifierItem {
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
+  // Also the attention icon, so a host that shows the attention icon shows the same state.
   void setIcon(const std::string& iconName);
+  // Status "NeedsAttention" instead of "Active": hosts that hide quiet items bring it forward.
+  void setNeedsAttention(bool needsAttention);
   // The text next to the icon and its width guide (hosts that show labels).
   void setLabel(const std::string& label, const std::string& guide);
   // The tooltip's text under the application's name (every host that shows tooltips).
@@ -53,6 +56,7 @@ class StatusNotifierItem {
   static gboolean onNoHostTimer(gpointer data);
 
   GVariant* property(const std::string& name) const;
+  const char* statusText() const;
   void emit(const char* signal, GVariant* parameters = nullptr);
   void tellNoHost();
 
@@ -63,6 +67,7 @@ class StatusNotifierItem {
   std::string label_;
   std::string guide_;
   std::string toolTip_;
+  bool needsAttention_ = false;
   guint registration_ = 0;
   guint watch_ = 0;
   guint noHostTimer_ = 0;
