@@ -33,6 +33,10 @@ share/duruduze-vav/icons/menu-secondary.png
 share/duruduze-vav/icons/menu-green.png
 share/duruduze-vav/icons/menu-yellow.png
 share/duruduze-vav/icons/menu-red.png
+share/duruduze-vav/icons/panel-healthy.pixmaps
+share/duruduze-vav/icons/panel-degraded.pixmaps
+share/duruduze-vav/icons/panel-failing.pixmaps
+share/duruduze-vav/icons/panel-unknown.pixmaps
 share/man/man1/duruduze-vav.1.gz
 share/doc/duruduze-vav/copyright
 share/doc/duruduze-vav/changelog.gz

@@ -6,6 +6,7 @@
 
 #include "build_info.h"
 #include "platform/color.h"
+#include "platform/linux/status_notifier_item.h"
 #include "platform/status_item.h"
 
 namespace dv::platform::gtk {
@@ -20,7 +21,8 @@ using build::kAppIconFile;
 // theme path is <share>/icons, which also makes an uninstalled build tree or an unusual prefix
 // work. Menu: menu-<colour>.png in `directory`, one small dot per system colour, carried by
 // styled menu rows because the exported menu drops text colour. The dots are read once, at
-// construction, as the PNG bytes the exported menu sends.
+// construction, as the PNG bytes the exported menu sends. Panel: panel-<health>.pixmaps in
+// `directory`, the panel icon drawn at the build (see tools/render_pixmaps.cpp), read when asked.
 class Icons {
  public:
   explicit Icons(std::optional<std::string> directory);
@@ -31,6 +33,9 @@ class Icons {
   // One icon per health, each in colours of its own that read on light and dark panels alike,
   // so no host needs to recolour it.
   static std::string panelIconName(Health health);
+  // The same icon at every size the build drew; empty when the file is missing or unreadable,
+  // and only the sizes before the first damaged one.
+  IconPixmaps panelPixmaps(Health health) const;
   // Null when the file was missing or unreadable.
   const std::string* menuDot(const Color& color) const;
   // The application icon's path; empty when there is none.

@@ -69,7 +69,8 @@ class NotifierStatusItem final : public StatusItem {
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(onAboutToShow),
                      this);
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_EVENT, G_CALLBACK(onEvent), this);
-    item_->setIcon(Icons::panelIconName(Health::unknown));
+    item_->setIcon(Icons::panelIconName(Health::unknown),
+                   std::make_shared<const IconPixmaps>(icons_->panelPixmaps(Health::unknown)));
   }
 
   ~NotifierStatusItem() override {
@@ -83,8 +84,12 @@ class NotifierStatusItem final : public StatusItem {
     item_->setLabel(clean, labelGuide(clean));
   }
 
+  // Called after every refresh: the pixmaps are read only when the health changes.
   void setHealth(Health health) override {
-    item_->setIcon(Icons::panelIconName(health));
+    if (health == health_) return;
+    health_ = health;
+    item_->setIcon(Icons::panelIconName(health),
+                   std::make_shared<const IconPixmaps>(icons_->panelPixmaps(health)));
     item_->setNeedsAttention(health == Health::failing);
   }
 
@@ -159,7 +164,8 @@ class NotifierStatusItem final : public StatusItem {
   std::unique_ptr<MenuRows> rows_;
   std::vector<MenuItem> shown_;
   bool synced_ = false;
-  bool announced_ = false;  // an about-to-show came and its "opened" event has not
+  bool announced_ = false;           // an about-to-show came and its "opened" event has not
+  Health health_ = Health::unknown;  // what the icon shows
 };
 
 class NotifierStatusBar final : public StatusBar {

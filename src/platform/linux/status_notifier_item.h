@@ -2,11 +2,23 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/gobject_ptr.h"
 
 namespace dv::platform::gtk {
+
+// One size of an icon as a host draws pixmaps: width × height pixels, ARGB32 in network byte
+// order (A, R, G, B bytes), rows from the top.
+struct IconPixmap {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::string argb;
+};
+using IconPixmaps = std::vector<IconPixmap>;
 
 // One org.kde.StatusNotifierItem exported on a bus connection, with the Ayatana label
 // properties, registered with the org.kde.StatusNotifierWatcher whenever that name gets an owner
@@ -33,7 +45,8 @@ class StatusNotifierItem {
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
   // Also the attention icon, so a host that shows the attention icon shows the same state.
-  void setIcon(const std::string& iconName);
+  // `pixmaps` (may be null) are the same icon for hosts that draw pixmaps instead of names.
+  void setIcon(const std::string& iconName, std::shared_ptr<const IconPixmaps> pixmaps = nullptr);
   // Status "NeedsAttention" instead of "Active": hosts that hide quiet items bring it forward.
   void setNeedsAttention(bool needsAttention);
   // The text next to the icon and its width guide (hosts that show labels).
@@ -64,6 +77,7 @@ class StatusNotifierItem {
   Description description_;
   std::string path_;
   std::string icon_;
+  std::shared_ptr<const IconPixmaps> pixmaps_;
   std::string label_;
   std::string guide_;
   std::string toolTip_;

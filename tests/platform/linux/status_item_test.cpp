@@ -158,7 +158,7 @@ class StatusItemTest : public ::testing::Test {
   }
 
   static std::string iconDirectory() {
-    return std::string(DV_RESOURCES_DIR) + "/duruduze-vav/icons";
+    return std::string(DV_BUILD_SHARE_DIR) + "/duruduze-vav/icons";
   }
 
   static inline StatusBar* bar_ = nullptr;
@@ -181,7 +181,7 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndLeavesTheIconToTheHealth) {
   EXPECT_EQ(client.itemStringProperty(bus, "Id"), "app.zavorido.DuruduzeVav");
   EXPECT_EQ(client.itemStringProperty(bus, "Category"), "ApplicationStatus");
   EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"),
-            std::string(DV_RESOURCES_DIR) + "/icons");
+            std::string(DV_BUILD_SHARE_DIR) + "/icons");
 
   item_->setHealth(Health::healthy);
   const std::string icon = "app.zavorido.DuruduzeVav-panel-healthy";
@@ -285,7 +285,7 @@ TEST_F(StatusItemTest, TheIconTellsTheHealthAndAFailingItemAsksForAttention) {
     status = c.status;
     // Every icon is in the theme the item points the host at.
     const std::string file =
-        std::string(DV_RESOURCES_DIR) + "/icons/hicolor/scalable/apps/" + c.icon + ".svg";
+        std::string(DV_BUILD_SHARE_DIR) + "/icons/hicolor/scalable/apps/" + c.icon + ".svg";
     EXPECT_TRUE(g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) << file;
   }
 
@@ -295,6 +295,71 @@ TEST_F(StatusItemTest, TheIconTellsTheHealthAndAFailingItemAsksForAttention) {
   item_->setHealth(Health::unknown);
   spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(signals.heard, std::vector<std::string>{});
+}
+
+struct Pixel {
+  int a, r, g, b;
+};
+struct Pixmap {
+  int width, height;
+  std::string argb;
+  Pixel at(int x, int y) const {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(argb[i]); };
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {byte(i), byte(i + 1), byte(i + 2), byte(i + 3)};
+  }
+};
+
+std::vector<Pixmap> pixmaps(GVariant* value) {
+  std::vector<Pixmap> result;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, value);
+  gint32 width = 0, height = 0;
+  GVariant* bytes = nullptr;
+  while (g_variant_iter_next(&iter, "(ii@ay)", &width, &height, &bytes)) {
+    gsize length = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &length, 1);
+    result.push_back({width, height, std::string(static_cast<const char*>(data), length)});
+    g_variant_unref(bytes);
+  }
+  g_variant_unref(value);
+  return result;
+}
+
+// Hosts that draw pixmaps get the same icon, drawn by the build at the sizes panels use.
+TEST_F(StatusItemTest, PixmapsCarryTheHealthAtEverySizeAPanelUses) {
+  struct Case {
+    Health health;
+    bool (*coin)(const Pixel&);  // the coin's colour left of the "Z"
+  };
+  for (const Case& c : {
+           Case{Health::failing, [](const Pixel& p) { return p.r > p.g + 80 && p.r > p.b + 80; }},
+           Case{Health::healthy, [](const Pixel& p) { return p.g > p.r + 60 && p.g > p.b + 30; }},
+       }) {
+    item_->setHealth(c.health);
+    const std::string icon = "app.zavorido.DuruduzeVav-panel-" +
+                             std::string(c.health == Health::failing ? "failing" : "healthy");
+    ASSERT_TRUE(spinUntil([&] { return client.itemStringProperty(bus, "IconName") == icon; }));
+    auto icon_pixmaps = client.itemProperty(bus, "IconPixmap");
+    auto attention = client.itemProperty(bus, "AttentionIconPixmap");
+    ASSERT_TRUE(icon_pixmaps && attention);
+    const std::vector<Pixmap> drawn = pixmaps(*icon_pixmaps);
+    std::vector<int> sizes;
+    for (const Pixmap& p : drawn) {
+      EXPECT_EQ(p.width, p.height);
+      ASSERT_EQ(p.argb.size(), static_cast<std::size_t>(p.width) * p.height * 4) << p.width;
+      sizes.push_back(p.width);
+      // Network byte order, alpha first: the corner is clear, the coin opaque and coloured.
+      EXPECT_EQ(p.at(0, 0).a, 0) << p.width;
+      const Pixel coin = p.at(p.width * 7 / 32, p.height / 2);
+      EXPECT_EQ(coin.a, 255) << p.width;
+      EXPECT_TRUE(c.coin(coin)) << p.width << ": " << coin.r << "," << coin.g << "," << coin.b;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 48}));
+    const std::vector<Pixmap> attentionDrawn = pixmaps(*attention);
+    ASSERT_EQ(attentionDrawn.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(attentionDrawn[i].argb, drawn[i].argb);
+  }
 }
 
 TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
