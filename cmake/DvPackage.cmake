@@ -27,7 +27,6 @@ install(CODE "
     endif()
     foreach(dir ${CMAKE_INSTALL_BINDIR} ${DV_INSTALL_HELPERDIR} ${DV_INSTALL_RESOURCEDIR}/icons
                 ${DV_INSTALL_ICONDIR}/hicolor/scalable/apps
-                ${DV_INSTALL_ICONDIR}/hicolor/symbolic/apps
                 ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
                 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
       set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")

@@ -39,6 +39,22 @@ platform::Color AppDelegate::color(ColorRole role) {
   return {SystemColor::label};
 }
 
+platform::Health AppDelegate::health(ColorRole role) {
+  using platform::Health;
+  switch (role) {
+    case ColorRole::ok:
+      return Health::healthy;
+    case ColorRole::warn:
+      return Health::degraded;
+    case ColorRole::err:
+      return Health::failing;
+    case ColorRole::fg:
+    case ColorRole::dim:
+      return Health::unknown;
+  }
+  return Health::unknown;
+}
+
 toolbridge::ToolEnvironment AppDelegate::toolEnvironment() const {
   return toolbridge::ToolEnvironment{
       platform_.environment,     platform_.files,

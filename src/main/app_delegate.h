@@ -104,6 +104,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   Background background() const;
   toolbridge::ToolEnvironment toolEnvironment() const;
   static platform::Color color(presentation::ColorRole role);
+  // The health a colour of the header's rule stands for (dim: no report; fg does not occur).
+  static platform::Health health(presentation::ColorRole role);
 
   // Injected once; declared first because the fields below are built from them.
   platform::Platform platform_;

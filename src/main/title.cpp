@@ -50,11 +50,14 @@ void AppDelegate::setTitle(const std::string& title, const platform::Color& colo
   statusItem_->setToolTip(title, text);
 }
 
+// The icon tells the health by the header's own rule, so the bar and the menu never disagree;
+// the title keeps its own colours.
 void AppDelegate::updateTitle() {
   const presentation::BarTitle t = presentation::barTitle(lastStatus_, currentMode());
   // An earnings title shows the figures of the report accepted last.
   if (t.color == ColorRole::fg) figuresTime_ = lastStatusTime_;
   setTitle(t.text, color(t.color));
+  if (statusItem_) statusItem_->setHealth(health(presentation::statusColor(lastStatus_)));
 }
 
 // Read anew every time, so a change made outside the application shows at the next redraw.

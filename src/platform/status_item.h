@@ -22,12 +22,18 @@ struct MenuCallbacks {
       activate;
 };
 
+// What the item's icon tells at a glance: the tool's health, or that no report is known.
+enum class Health { unknown, healthy, degraded, failing };
+
 // The one status item in the system status bar. Main thread only.
 class StatusItem {
  public:
   virtual ~StatusItem() = default;
   // Draws `title` in one colour over its whole length. The item widens to fit.
   virtual void setTitle(const std::string& title, const Color& color) = 0;
+  // Shows `health` in the item's icon (by shape, not only colour); a failing item asks for the
+  // user's attention. Until the first call the item shows Health::unknown.
+  virtual void setHealth(Health health) = 0;
   // What shows while the pointer rests on the item: a one-line `title` and a `text` below it,
   // plain text, possibly several lines. Some hosts show only the title, so it carries what
   // matters most; hosts that show no label tell the figures only here.

@@ -47,7 +47,7 @@ TEST_F(Launch, PlaceholderUntilTheFirstReportThenEarnings) {
   auto icon = panel->iconFile();
   ASSERT_TRUE(icon) << "no icon of the package";
   EXPECT_NE(icon, dimIcon) << "earnings look as dim as the placeholder";
-  EXPECT_EQ(std::filesystem::path(*icon).stem(), "app.zavorido.DuruduzeVav-symbolic") << *icon;
+  EXPECT_EQ(std::filesystem::path(*icon).stem(), "app.zavorido.DuruduzeVav-panel-healthy") << *icon;
 }
 
 TEST_F(Launch, OpeningTheMenuStartsOneRefresh) {

@@ -17,6 +17,8 @@ class FakeStatusItem : public platform::StatusItem {
     record_->titles.push_back({title, color});
   }
 
+  void setHealth(platform::Health health) override { record_->healths.push_back(health); }
+
   void setToolTip(const std::string& title, const std::string& text) override {
     record_->toolTips.push_back({title, text});
   }
@@ -59,6 +61,10 @@ std::unique_ptr<platform::StatusItem> FakeStatusBar::makeStatusItem() {
 const TitleDraw& FakeStatusBar::lastTitle() const {
   if (record_->titles.empty()) throw std::logic_error("no title drawn yet");
   return record_->titles.back();
+}
+
+platform::Health FakeStatusBar::health() const {
+  return record_->healths.empty() ? platform::Health::unknown : record_->healths.back();
 }
 
 void FakeStatusBar::menuNeedsUpdate() {

@@ -28,6 +28,7 @@ struct StatusItemRecord {
   int itemsMade = 0;
   std::vector<TitleDraw> titles;
   std::vector<ToolTipDraw> toolTips;
+  std::vector<platform::Health> healths;
   std::optional<platform::MenuCallbacks> callbacks;
   std::vector<platform::MenuItem> items;
   int setMenuItemsCalls = 0;
@@ -48,6 +49,10 @@ class FakeStatusBar : public platform::StatusBar {
   const TitleDraw& lastTitle() const;
   // Every tooltip set, in order (not journalled: it follows each title).
   const std::vector<ToolTipDraw>& toolTips() const { return record_->toolTips; }
+  // Every health shown, in order (not journalled: it follows each title); health() is the last
+  // one, or Health::unknown before any, as the item starts.
+  const std::vector<platform::Health>& healths() const { return record_->healths; }
+  platform::Health health() const;
   bool menuAttached() const { return record_->callbacks.has_value(); }
   // The rows of the last setMenuItems call.
   const std::vector<platform::MenuItem>& menuItems() const { return record_->items; }

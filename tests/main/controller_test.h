@@ -101,6 +101,10 @@ inline void PrintTo(const Color& c, std::ostream* os) {
   static const char* names[] = {"label", "secondaryLabel", "green", "yellow", "red"};
   *os << names[static_cast<int>(c.system)];
 }
+inline void PrintTo(Health h, std::ostream* os) {
+  static const char* names[] = {"unknown", "healthy", "degraded", "failing"};
+  *os << names[static_cast<int>(h)];
+}
 }  // namespace dv::platform
 
 namespace dv::fakes {

@@ -1,8 +1,8 @@
 // The status item is our own StatusNotifierItem (status_notifier_item.cpp) with its menu exported
 // by a DbusmenuServer. Its label carries the title, with a label guide so the panel keeps its
 // width while the figures change; its tooltip carries the title and text the controller gives,
-// for hosts that show no label. A panel cannot colour a label, so the dim state also picks the
-// dimmed icon.
+// for hosts that show no label. A panel cannot colour a label; the icon tells the health, and a
+// failing item asks for attention, so hosts that hide quiet items bring it forward.
 //
 // Opening: the host opens the menu on its own and tells the application only through the
 // exported root item. "about-to-show" (the xfce host sends AboutToShowGroup([0]) and never an
@@ -69,7 +69,8 @@ class NotifierStatusItem final : public StatusItem {
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(onAboutToShow),
                      this);
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_EVENT, G_CALLBACK(onEvent), this);
-    item_->setIcon(Icons::panelIconName({SystemColor::secondaryLabel}));
+    item_->setIcon(Icons::panelIconName(Health::unknown),
+                   std::make_shared<const IconPixmaps>(icons_->panelPixmaps(Health::unknown)));
   }
 
   ~NotifierStatusItem() override {
@@ -77,12 +78,19 @@ class NotifierStatusItem final : public StatusItem {
     rows_.reset();
   }
 
-  void setTitle(const std::string& title, const Color& color) override {
-    // The panel draws the label in its own font and colour; the colour reaches the user as the
-    // dimmed icon of the dim state.
+  // The panel draws the label in its own font and colour; the text itself says "offline".
+  void setTitle(const std::string& title, const Color&) override {
     std::string clean = validUtf8(title);
     item_->setLabel(clean, labelGuide(clean));
-    item_->setIcon(Icons::panelIconName(color));
+  }
+
+  // Called after every refresh: the pixmaps are read only when the health changes.
+  void setHealth(Health health) override {
+    if (health == health_) return;
+    health_ = health;
+    item_->setIcon(Icons::panelIconName(health),
+                   std::make_shared<const IconPixmaps>(icons_->panelPixmaps(health)));
+    item_->setNeedsAttention(health == Health::failing);
   }
 
   void setToolTip(const std::string& title, const std::string& text) override {
@@ -158,7 +166,8 @@ class NotifierStatusItem final : public StatusItem {
   std::unique_ptr<MenuRows> rows_;
   std::vector<MenuItem> shown_;
   bool synced_ = false;
-  bool announced_ = false;  // an about-to-show came and its "opened" event has not
+  bool announced_ = false;           // an about-to-show came and its "opened" event has not
+  Health health_ = Health::unknown;  // what the icon shows
 };
 
 class NotifierStatusBar final : public StatusBar {

@@ -1,7 +1,8 @@
 // The item speaks the StatusNotifierItem protocol as the desktop's hosts read it: Qt/KDE-style
 // hosts use IconName, IconThemePath and ToolTip; the Ayatana indicator service (xfce4-panel and
-// others) adds the label properties. Pixmaps are left empty: every icon is a themed name found
-// in IconThemePath, which also works from an uninstalled build tree.
+// others) adds the label properties. Every icon is a themed name found in IconThemePath, which
+// also works from an uninstalled build tree; the same icon goes as pixmaps too, for hosts that
+// cannot find or draw the name (no SVG loader, a host in a sandbox).
 //
 // Registration passes the object path, not a bus name: the watcher takes the caller's unique
 // name as the item's service, so no well-known name needs owning.
@@ -79,6 +80,18 @@ GVariant* noPixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
+GVariant* pixmapsOf(const std::shared_ptr<const IconPixmaps>& pixmaps) {
+  if (!pixmaps || pixmaps->empty()) return noPixmaps();
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  for (const IconPixmap& pixmap : *pixmaps) {
+    GVariant* bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1);
+    g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
+  }
+  return g_variant_builder_end(&builder);
+}
+
 }  // namespace
 
 // The path AppIndicator used for the same id, so that nothing a host remembers changes.
@@ -127,11 +140,20 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
 }
 
-void StatusNotifierItem::setIcon(const std::string& iconName) {
-  if (iconName == icon_) return;
+void StatusNotifierItem::setIcon(const std::string& iconName,
+                                 std::shared_ptr<const IconPixmaps> pixmaps) {
+  if (iconName == icon_ && pixmaps == pixmaps_) return;
   icon_ = iconName;
+  pixmaps_ = std::move(pixmaps);
   emit("NewIcon");
+  emit("NewAttentionIcon");
   emit("NewToolTip");  // the tooltip carries the icon too
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needsAttention) {
+  if (needsAttention == needsAttention_) return;
+  needsAttention_ = needsAttention;
+  emit("NewStatus", g_variant_new("(s)", statusText()));
 }
 
 void StatusNotifierItem::setLabel(const std::string& label, const std::string& guide) {
@@ -175,19 +197,22 @@ void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
                                 parameters, nullptr);
 }
 
+const char* StatusNotifierItem::statusText() const {
+  return needsAttention_ ? "NeedsAttention" : "Active";
+}
+
 GVariant* StatusNotifierItem::property(const std::string& name) const {
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(description_.id.c_str());
   if (name == "Title") return g_variant_new_string(description_.title.c_str());
-  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "Status") return g_variant_new_string(statusText());
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "IconThemePath") return g_variant_new_string(description_.iconThemePath.c_str());
   if (name == "IconName") return g_variant_new_string(icon_.c_str());
   if (name == "AttentionIconName") return g_variant_new_string(icon_.c_str());
   if (name == "OverlayIconName" || name == "AttentionMovieName") return g_variant_new_string("");
-  if (name == "IconPixmap" || name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
-    return noPixmaps();
-  }
+  if (name == "IconPixmap" || name == "AttentionIconPixmap") return pixmapsOf(pixmaps_);
+  if (name == "OverlayIconPixmap") return noPixmaps();
   if (name == "ToolTip") {
     return g_variant_new("(s@a(iiay)ss)", icon_.c_str(), noPixmaps(), toolTipTitle_.c_str(),
                          toolTip_.c_str());

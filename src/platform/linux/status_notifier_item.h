@@ -2,13 +2,24 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/session_unlock.h"
 
 namespace dv::platform::gtk {
+
+// One size of an icon as a host draws pixmaps: width × height pixels, ARGB32 in network byte
+// order (A, R, G, B bytes), rows from the top.
+struct IconPixmap {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::string argb;
+};
+using IconPixmaps = std::vector<IconPixmap>;
 
 // One org.kde.StatusNotifierItem exported on a bus connection, with the Ayatana label
 // properties, registered with the org.kde.StatusNotifierWatcher whenever that name gets an owner
@@ -38,7 +49,11 @@ class StatusNotifierItem {
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
-  void setIcon(const std::string& iconName);
+  // Also the attention icon, so a host that shows the attention icon shows the same state.
+  // `pixmaps` (may be null) are the same icon for hosts that draw pixmaps instead of names.
+  void setIcon(const std::string& iconName, std::shared_ptr<const IconPixmaps> pixmaps = nullptr);
+  // Status "NeedsAttention" instead of "Active": hosts that hide quiet items bring it forward.
+  void setNeedsAttention(bool needsAttention);
   // The text next to the icon and its width guide (hosts that show labels).
   void setLabel(const std::string& label, const std::string& guide);
   // The tooltip's title and the text under it (every host that shows tooltips). Until the first
@@ -63,6 +78,7 @@ class StatusNotifierItem {
   static gboolean onAnnounceAgain(gpointer data);
 
   GVariant* property(const std::string& name) const;
+  const char* statusText() const;
   void emit(const char* signal, GVariant* parameters = nullptr);
   void tellNoHost();
   void announceAgain();
@@ -71,10 +87,12 @@ class StatusNotifierItem {
   Description description_;
   std::string path_;
   std::string icon_;
+  std::shared_ptr<const IconPixmaps> pixmaps_;
   std::string label_;
   std::string guide_;
   std::string toolTipTitle_;
   std::string toolTip_;
+  bool needsAttention_ = false;
   guint registration_ = 0;
   guint watch_ = 0;
   guint noHostTimer_ = 0;

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "build_info.h"
+#include "platform/linux/windows/app_icon.h"
 #include "platform/linux/windows/window_services.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
 namespace {
 
+using testing::readFile;
 using testing::spinPending;
 using testing::spinUntil;
 
@@ -151,6 +154,55 @@ TEST_F(ReportWindowTest, TextThatIsNotUtf8IsShownNotDropped) {
   present("Zavorido — earnings",
           std::string("ok \xff\xfe bytes\0nul", sizeof "ok \xff\xfe bytes\0nul" - 1));
   EXPECT_EQ(textIn(textOf(window)), "ok \xEF\xBF\xBD\xEF\xBF\xBD bytesnul");
+}
+
+// Windows and alerts carry the application's icon, found in the icon theme of the build tree or
+// of the install the helper belongs to (the window manager shows a generic one otherwise).
+TEST(AppIcon, WindowsCarryTheApplicationIconFromTheThemeBesideTheHelper) {
+  const std::string svg = readFile(std::string(DV_RESOURCES_DIR) + "/icons/hicolor/scalable/apps/" +
+                                   build::kAppId + ".svg")
+                              .value_or("");
+  ASSERT_FALSE(svg.empty());
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** original = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &original, &count);
+
+  struct Case {
+    const char* name;
+    std::string helper;  // the helper's path in the prefix or build tree
+    bool themed;         // the prefix holds the icon theme
+  };
+  const std::string installed = std::string(build::kHelperDir) + "/" + build::kWindowHelperName;
+  for (const Case& c : {Case{"build tree", build::kWindowHelperName, true},
+                        Case{"install", installed, true}, Case{"no theme", installed, false}}) {
+    testing::TempDir prefix;
+    if (c.themed) {
+      const std::string apps = prefix.path() + "/share/icons/hicolor/scalable/apps";
+      ASSERT_EQ(g_mkdir_with_parents(apps.c_str(), 0755), 0);
+      testing::writeFile(apps + "/" + build::kAppId + ".svg", svg);
+    }
+    gtk_icon_theme_set_search_path(theme, const_cast<const gchar**>(original), count);
+
+    const std::optional<std::string> added = useApplicationIcon(prefix.path() + "/" + c.helper);
+
+    EXPECT_STREQ(gtk_window_get_default_icon_name(), build::kAppId) << c.name;
+    if (!c.themed) {
+      EXPECT_EQ(added, std::nullopt) << c.name;
+      continue;
+    }
+    EXPECT_EQ(added, prefix.path() + "/share/icons") << c.name;
+    GtkIconInfo* info =
+        gtk_icon_theme_lookup_icon(theme, build::kAppId, 48, GTK_ICON_LOOKUP_FORCE_SIZE);
+    ASSERT_NE(info, nullptr) << c.name;
+    EXPECT_EQ(std::string(gtk_icon_info_get_filename(info)).rfind(*added, 0), 0u) << c.name;
+    GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
+    EXPECT_NE(pixbuf, nullptr) << c.name;  // what a window made now shows in its title bar
+    if (pixbuf != nullptr) g_object_unref(pixbuf);
+    g_object_unref(info);
+  }
+  gtk_icon_theme_set_search_path(theme, const_cast<const gchar**>(original), count);
+  g_strfreev(original);
 }
 
 }  // namespace

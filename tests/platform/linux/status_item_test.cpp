@@ -2,9 +2,11 @@
 // reads over D-Bus, and what reaches
 // the controller's callbacks when the panel opens the menu or a row is clicked.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ namespace {
 using testing::DbusMenuClient;
 using testing::ExportedItem;
 using testing::findByLabel;
+using testing::spinFor;
 using testing::spinPending;
 using testing::spinUntil;
 
@@ -155,7 +158,7 @@ class StatusItemTest : public ::testing::Test {
   }
 
   static std::string iconDirectory() {
-    return std::string(DV_RESOURCES_DIR) + "/duruduze-vav/icons";
+    return std::string(DV_BUILD_SHARE_DIR) + "/duruduze-vav/icons";
   }
 
   static inline StatusBar* bar_ = nullptr;
@@ -168,7 +171,7 @@ class StatusItemTest : public ::testing::Test {
   std::string menu;
 };
 
-TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
+TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndLeavesTheIconToTheHealth) {
   // Registration with the watcher is asynchronous.
   std::string entry = bus + "/org/ayatana/NotificationItem/app_zavorido_DuruduzeVav";
   EXPECT_TRUE(spinUntil([&] {
@@ -178,20 +181,20 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
   EXPECT_EQ(client.itemStringProperty(bus, "Id"), "app.zavorido.DuruduzeVav");
   EXPECT_EQ(client.itemStringProperty(bus, "Category"), "ApplicationStatus");
   EXPECT_EQ(client.itemStringProperty(bus, "IconThemePath"),
-            std::string(DV_RESOURCES_DIR) + "/icons");
+            std::string(DV_BUILD_SHARE_DIR) + "/icons");
 
+  item_->setHealth(Health::healthy);
+  const std::string icon = "app.zavorido.DuruduzeVav-panel-healthy";
   struct Case {
     std::string title;
     SystemColor color;
     std::string guide;
-    std::string icon;
   };
   for (const Case& c : {
-           Case{"Zavorido (offline)", SystemColor::secondaryLabel, "Zavorido (offline)",
-                "app.zavorido.DuruduzeVav-dim-symbolic"},
+           Case{"Zavorido (offline)", SystemColor::secondaryLabel, "Zavorido (offline)"},
            Case{"Zavorido ($1.23 today · $45.60)", SystemColor::label,
-                "Zavorido ($0.00 today · $00.00)", "app.zavorido.DuruduzeVav-symbolic"},
-           Case{"$45.60", SystemColor::label, "$00.00", "app.zavorido.DuruduzeVav-symbolic"},
+                "Zavorido ($0.00 today · $00.00)"},
+           Case{"$45.60", SystemColor::label, "$00.00"},
        }) {
     const std::string text = "Duruduze Vav \u00B7 healthy\nUpdated 14:05";
     item_->setTitle(c.title, {c.color});
@@ -203,8 +206,161 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndDimPicksTheDimIcon) {
     // The item's title names the application; the tooltip's title carries the figures, for
     // hosts that show no label and only a tooltip's title.
     EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
-    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{c.icon, c.title, text}));
+    EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{icon, c.title, text}));
+    // The title's colour does not pick the icon: the dim title of a healthy tool keeps its icon.
+    EXPECT_EQ(client.itemStringProperty(bus, "IconName"), icon);
+  }
+}
+
+// The item's change signals as a host hears them, each with its first string argument if any.
+class ItemSignals {
+ public:
+  explicit ItemSignals(const std::string& bus) {
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    subscription_ = g_dbus_connection_signal_subscribe(
+        connection_, bus.c_str(), "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+           GVariant* parameters, gpointer data) {
+          std::string heard = signal;
+          if (g_variant_n_children(parameters) > 0) {
+            GVariant* first = g_variant_get_child_value(parameters, 0);
+            if (g_variant_is_of_type(first, G_VARIANT_TYPE_STRING)) {
+              heard += std::string(" ") + g_variant_get_string(first, nullptr);
+            }
+            g_variant_unref(first);
+          }
+          static_cast<ItemSignals*>(data)->heard.push_back(heard);
+        },
+        this, nullptr);
+  }
+  ~ItemSignals() {
+    g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+    g_object_unref(connection_);
+  }
+  ItemSignals(const ItemSignals&) = delete;
+  ItemSignals& operator=(const ItemSignals&) = delete;
+
+  bool has(const std::string& signal) const {
+    return std::find(heard.begin(), heard.end(), signal) != heard.end();
+  }
+  std::vector<std::string> heard;
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  guint subscription_ = 0;
+};
+
+TEST_F(StatusItemTest, TheIconTellsTheHealthAndAFailingItemAsksForAttention) {
+  item_->setHealth(Health::unknown);
+  ASSERT_TRUE(spinUntil([&] {
+    return client.itemStringProperty(bus, "IconName") == "app.zavorido.DuruduzeVav-panel-unknown";
+  }));
+  struct Case {
+    Health health;
+    std::string icon;
+    std::string status;
+  };
+  std::string status = "Active";
+  for (const Case& c : {
+           Case{Health::failing, "app.zavorido.DuruduzeVav-panel-failing", "NeedsAttention"},
+           Case{Health::degraded, "app.zavorido.DuruduzeVav-panel-degraded", "Active"},
+           Case{Health::failing, "app.zavorido.DuruduzeVav-panel-failing", "NeedsAttention"},
+           Case{Health::healthy, "app.zavorido.DuruduzeVav-panel-healthy", "Active"},
+           Case{Health::unknown, "app.zavorido.DuruduzeVav-panel-unknown", "Active"},
+       }) {
+    ItemSignals signals(bus);
+    spinPending();
+    item_->setHealth(c.health);
+    EXPECT_TRUE(spinUntil([&] { return signals.has("NewIcon"); })) << c.icon;
+    EXPECT_TRUE(spinUntil([&] { return signals.has("NewAttentionIcon"); })) << c.icon;
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), c.icon);
+    EXPECT_EQ(client.itemStringProperty(bus, "AttentionIconName"), c.icon);
+    EXPECT_EQ(client.itemStringProperty(bus, "Status"), c.status);
+    // NewStatus goes out when the status changes, with the new one.
+    if (c.status != status) {
+      EXPECT_TRUE(spinUntil([&] { return signals.has("NewStatus " + c.status); })) << c.icon;
+    } else {
+      spinFor(std::chrono::milliseconds(100));
+      EXPECT_FALSE(signals.has("NewStatus " + c.status)) << c.icon;
+    }
+    status = c.status;
+    // Every icon is in the theme the item points the host at.
+    const std::string file =
+        std::string(DV_BUILD_SHARE_DIR) + "/icons/hicolor/scalable/apps/" + c.icon + ".svg";
+    EXPECT_TRUE(g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) << file;
+  }
+
+  // The same health again says nothing.
+  ItemSignals signals(bus);
+  spinPending();
+  item_->setHealth(Health::unknown);
+  spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(signals.heard, std::vector<std::string>{});
+}
+
+struct Pixel {
+  int a, r, g, b;
+};
+struct Pixmap {
+  int width, height;
+  std::string argb;
+  Pixel at(int x, int y) const {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(argb[i]); };
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {byte(i), byte(i + 1), byte(i + 2), byte(i + 3)};
+  }
+};
+
+std::vector<Pixmap> pixmaps(GVariant* value) {
+  std::vector<Pixmap> result;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, value);
+  gint32 width = 0, height = 0;
+  GVariant* bytes = nullptr;
+  while (g_variant_iter_next(&iter, "(ii@ay)", &width, &height, &bytes)) {
+    gsize length = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &length, 1);
+    result.push_back({width, height, std::string(static_cast<const char*>(data), length)});
+    g_variant_unref(bytes);
+  }
+  g_variant_unref(value);
+  return result;
+}
+
+// Hosts that draw pixmaps get the same icon, drawn by the build at the sizes panels use.
+TEST_F(StatusItemTest, PixmapsCarryTheHealthAtEverySizeAPanelUses) {
+  struct Case {
+    Health health;
+    bool (*coin)(const Pixel&);  // the coin's colour left of the "Z"
+  };
+  for (const Case& c : {
+           Case{Health::failing, [](const Pixel& p) { return p.r > p.g + 80 && p.r > p.b + 80; }},
+           Case{Health::healthy, [](const Pixel& p) { return p.g > p.r + 60 && p.g > p.b + 30; }},
+       }) {
+    item_->setHealth(c.health);
+    const std::string icon = "app.zavorido.DuruduzeVav-panel-" +
+                             std::string(c.health == Health::failing ? "failing" : "healthy");
+    ASSERT_TRUE(spinUntil([&] { return client.itemStringProperty(bus, "IconName") == icon; }));
+    auto icon_pixmaps = client.itemProperty(bus, "IconPixmap");
+    auto attention = client.itemProperty(bus, "AttentionIconPixmap");
+    ASSERT_TRUE(icon_pixmaps && attention);
+    const std::vector<Pixmap> drawn = pixmaps(*icon_pixmaps);
+    std::vector<int> sizes;
+    for (const Pixmap& p : drawn) {
+      EXPECT_EQ(p.width, p.height);
+      ASSERT_EQ(p.argb.size(), static_cast<std::size_t>(p.width) * p.height * 4) << p.width;
+      sizes.push_back(p.width);
+      // Network byte order, alpha first: the corner is clear, the coin opaque and coloured.
+      EXPECT_EQ(p.at(0, 0).a, 0) << p.width;
+      const Pixel coin = p.at(p.width * 7 / 32, p.height / 2);
+      EXPECT_EQ(coin.a, 255) << p.width;
+      EXPECT_TRUE(c.coin(coin)) << p.width << ": " << coin.r << "," << coin.g << "," << coin.b;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 48}));
+    const std::vector<Pixmap> attentionDrawn = pixmaps(*attention);
+    ASSERT_EQ(attentionDrawn.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(attentionDrawn[i].argb, drawn[i].argb);
   }
 }
 

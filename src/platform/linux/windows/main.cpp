@@ -28,6 +28,7 @@
 #include "build_info.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/windows/app_icon.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
 
@@ -138,6 +139,12 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n", kName);
     return 1;
+  }
+  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
+    dv::platform::gtk::useApplicationIcon(self);
+    g_free(self);
+  } else {
+    dv::platform::gtk::useApplicationIcon(argv[0]);
   }
   auto service = HelperService::exportOn(connection.get());
   if (!service) return 1;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dv::platform::gtk {
+
+// Gives every window and alert of this process the application's icon (the window manager shows
+// a generic one otherwise). The icon comes from the icon theme that belongs to `executable`, the
+// helper's own path: the build tree's share/icons beside it, or the install's <prefix>/share/icons;
+// with neither, from the desktop's icon theme (an install where the desktop looks anyway).
+// Returns the theme directory added to the search path, if any. After gtk_init.
+std::optional<std::string> useApplicationIcon(const std::string& executable);
+
+}  // namespace dv::platform::gtk
