@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/linux/read_file.h"
+
 namespace dv::platform::gtk {
 namespace {
 
@@ -9,15 +11,6 @@ constexpr std::array<const char*, 5> kDotNames = {"label", "secondary", "green",
 
 std::size_t slot(SystemColor color) {
   return static_cast<std::size_t>(color);
-}
-
-std::optional<std::string> readBytes(const std::string& path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-  std::string bytes(contents, length);
-  g_free(contents);
-  return bytes;
 }
 
 }  // namespace
@@ -29,7 +22,8 @@ Icons::Icons(std::optional<std::string> directory) : directory_(std::move(direct
   themeDirectory_ = theme;
   g_free(theme);
   for (std::size_t i = 0; i < kDotNames.size(); ++i) {
-    dots_[i] = readBytes(*directory_ + "/menu-" + kDotNames[i] + ".png");
+    std::string told;
+    dots_[i] = readFileOrTell(*directory_ + "/menu-" + kDotNames[i] + ".png", &told);
   }
 }
 
