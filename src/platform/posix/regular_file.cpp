@@ -49,17 +49,24 @@ std::string describeFileType(unsigned mode) {
 }
 
 OpenedFile openRegularFile(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return failed<OpenedFile>(path, errno);
-  if (!S_ISREG(info.st_mode)) return notRegular<OpenedFile>(path, info.st_mode);
-  // O_NONBLOCK only matters when the file was swapped for a FIFO or a device since the stat;
-  // on a regular file it changes nothing. O_NOCTTY: a terminal swapped in never becomes ours.
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer (a socket does not open at
+  // all); on a regular file it changes nothing. O_NOCTTY: a terminal never becomes ours. What
+  // was opened is looked at before a byte is read, so no check can be raced past.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return failed<OpenedFile>(path, errno);
+  if (!fd.valid()) {
+    // A socket cannot be opened (ENXIO): name it as what it is, not as "No such device".
+    struct stat info {};
+    if (errno == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return notRegular<OpenedFile>(path, info.st_mode);
+    }
+    return failed<OpenedFile>(path, errno);
+  }
+  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return failed<OpenedFile>(path, errno);
   if (!S_ISREG(info.st_mode)) return notRegular<OpenedFile>(path, info.st_mode);
   OpenedFile opened;
   opened.fd = std::move(fd);
+  opened.size = static_cast<std::size_t>(info.st_size);
   return opened;
 }
 
@@ -69,16 +76,19 @@ FileContents readRegularFile(const std::string& path) {
   result.problem = file.problem;
   result.message = std::move(file.message);
   if (!file.ok()) return result;
-  char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.fd.get(), buffer, sizeof buffer);
-    if (got == 0) return result;
+  result.bytes.resize(file.size);
+  std::size_t have = 0;
+  while (have < file.size) {
+    const ssize_t got = ::read(file.fd.get(), result.bytes.data() + have, file.size - have);
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       return failed<FileContents>(path, errno);
     }
-    result.bytes.append(buffer, static_cast<std::size_t>(got));
+    have += static_cast<std::size_t>(got);
   }
+  result.bytes.resize(have);
+  return result;
 }
 
 }  // namespace dv::platform::posix

@@ -2,11 +2,10 @@
 
 // Reading a file whose kind the user decides, not the application: a settings file, or the
 // link it is, may lead to a FIFO, a socket, a device or a directory. A plain open() of a FIFO
-// waits for a writer for ever, and opening a device may do things of its own, so only a regular
-// file is ever read, and opening never blocks: what the path leads to is looked at first and
-// left unopened when it is anything else; should it be swapped in between, the open is
-// non-blocking and what it opened is checked again before a byte is read.
+// waits for a writer for ever, so the open never blocks, and what it opened is looked at before
+// a byte is read: only a regular file is ever read; anything else is closed again at once.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/posix/spawn_setup.h"
@@ -23,6 +22,7 @@ enum class FileProblem {
 // A regular file open for reading (the descriptor is close-on-exec), or why there is none.
 struct OpenedFile {
   FileDescriptor fd;
+  std::size_t size = 0;  // its size when it was opened
   FileProblem problem = FileProblem::none;
   // For notRegular and unreadable, the line to tell the user: "Cannot read <path>: <why>".
   std::string message;
@@ -40,7 +40,8 @@ struct FileContents {
   bool ok() const { return problem == FileProblem::none; }
 };
 
-// Reads the whole of `path` through openRegularFile().
+// Reads the whole of `path` through openRegularFile(): as many bytes as it held when it was
+// opened (fewer when it shrank meanwhile), as GLib reads a file.
 FileContents readRegularFile(const std::string& path);
 
 // What a file of this st_mode is, in words for a message: "a FIFO", "a socket", "a directory",
