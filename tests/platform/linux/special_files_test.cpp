@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,7 @@ class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {
  protected:
   // The special file for `path`: at `path` itself, or elsewhere with `path` a link to it.
   std::unique_ptr<Special> make(const std::string& path) {
+    g_mkdir_with_parents(path.substr(0, path.rfind('/')).c_str(), 0700);
     const SpecialCase& c = GetParam();
     const std::string special = c.throughLink ? home.path() + "/elsewhere" : path;
     return std::make_unique<Special>(c.kind, special, path, c.throughLink);
@@ -123,84 +125,80 @@ class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {
            what;
   }
 
+  // What `call` says on standard error, run on a thread while `special` may hold it; nothing
+  // when it waited on the FIFO.
+  static std::optional<std::string> saidBy(const std::function<void()>& call,
+                                           const Special& special) {
+    ::testing::internal::CaptureStderr();
+    const bool returned = returnsDespiteFifos(call, special.fifos());
+    std::string said = ::testing::internal::GetCapturedStderr();
+    if (!returned) return std::nullopt;
+    return said;
+  }
+
   TempDir home;
   std::string config = home.path() + "/config";
+  std::string preferencesDirectory = config + "/duruduze-vav";
+  std::string preferencesPath = preferencesDirectory + "/preferences.ini";
+  std::string autostart = config + "/autostart";
 };
 
 TEST_P(SpecialFiles, PreferencesReadAsAbsentAndSayItOnce) {
-  const std::string directory = config + "/duruduze-vav";
-  const std::string path = directory + "/preferences.ini";
-  ASSERT_EQ(g_mkdir_with_parents(directory.c_str(), 0700), 0);
-  const auto special = make(path);
-  auto preferences = makePreferences(path);
-
+  const auto special = make(preferencesPath);
+  auto preferences = makePreferences(preferencesPath);
   std::optional<std::string> first = "unset";
   std::optional<std::string> second = "unset";
-  ::testing::internal::CaptureStderr();
-  const bool returned = returnsDespiteFifos(
+  const std::optional<std::string> said = saidBy(
       [&] {
         first = preferences->stringForKey("displayMode");
         second = preferences->stringForKey("displayMode");
       },
-      special->fifos());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(returned) << "reading the preferences waited on the FIFO";
+      *special);
+  ASSERT_TRUE(said) << "reading the preferences waited on the FIFO";
   EXPECT_EQ(first, std::nullopt);
   EXPECT_EQ(second, std::nullopt);
   // Read at every title update: said once, not every minute.
-  EXPECT_EQ(said, readLine(path));
+  EXPECT_EQ(*said, readLine(preferencesPath));
   EXPECT_TRUE(special->untouched());
 }
 
 TEST_P(SpecialFiles, APreferenceWriteLeavesThemAsTheyAre) {
-  const std::string directory = config + "/duruduze-vav";
-  const std::string path = directory + "/preferences.ini";
-  ASSERT_EQ(g_mkdir_with_parents(directory.c_str(), 0700), 0);
-  const auto special = make(path);
-  auto preferences = makePreferences(path);
-
-  ::testing::internal::CaptureStderr();
-  const bool returned = returnsDespiteFifos([&] { preferences->setString("displayMode", "total"); },
-                                            special->fifos());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(returned) << "the write waited on the FIFO";
+  const auto special = make(preferencesPath);
+  auto preferences = makePreferences(preferencesPath);
+  const std::optional<std::string> said =
+      saidBy([&] { preferences->setString("displayMode", "total"); }, *special);
+  ASSERT_TRUE(said) << "the write waited on the FIFO";
   EXPECT_TRUE(special->untouched());
-  EXPECT_EQ(said, writeLine(path));
+  EXPECT_EQ(*said, writeLine(preferencesPath));
   // No temporary left beside it, wherever the link led.
-  EXPECT_EQ(entries(directory), std::vector<std::string>{"preferences.ini"});
+  EXPECT_EQ(entries(preferencesDirectory), std::vector<std::string>{"preferences.ini"});
   EXPECT_EQ(entries(home.path()).size(), GetParam().throughLink ? 2u : 1u);
 }
 
 TEST_P(SpecialFiles, TheAutostartEntryIsNotRegisteredAndRegisteringLeavesItAsItIs) {
-  const std::string autostart = config + "/autostart";
   const std::string entry = autostart + "/app.zavorido.DuruduzeVav.desktop";
-  ASSERT_EQ(g_mkdir_with_parents(autostart.c_str(), 0700), 0);
   const auto special = make(entry);
   std::unique_ptr<LoginItem> item;
   std::optional<LoginItemStatus> first;
   std::optional<LoginItemStatus> second;
-  std::optional<std::string> registered;
-
-  ::testing::internal::CaptureStderr();
-  const bool returned = returnsDespiteFifos(
+  const std::optional<std::string> readSaid = saidBy(
       [&] {
         item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
         first = item->status();
         second = item->status();
       },
-      special->fifos());
-  const std::string readSaid = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(returned) << "the login item's status waited on the FIFO";
+      *special);
+  ASSERT_TRUE(readSaid) << "the login item's status waited on the FIFO";
   EXPECT_EQ(first, LoginItemStatus::notRegistered);
   EXPECT_EQ(second, LoginItemStatus::notRegistered);
-  EXPECT_EQ(readSaid, readLine(entry));  // the menu asks at every opening: said once
+  EXPECT_EQ(*readSaid, readLine(entry));  // the menu asks at every opening: said once
 
-  ::testing::internal::CaptureStderr();
-  registered = item->registerItem();
-  const std::string writeSaid = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(registered);
-  EXPECT_EQ(writeSaid, writeLine(entry));
-  EXPECT_EQ("duruduze-vav: " + *registered + "\n", writeSaid);
+  std::optional<std::string> registered;
+  const std::optional<std::string> writeSaid =
+      saidBy([&] { registered = item->registerItem(); }, *special);
+  ASSERT_TRUE(writeSaid && registered);
+  EXPECT_EQ(*writeSaid, writeLine(entry));
+  EXPECT_EQ("duruduze-vav: " + *registered + "\n", *writeSaid);
   EXPECT_TRUE(special->untouched());
   EXPECT_EQ(entries(autostart), std::vector<std::string>{"app.zavorido.DuruduzeVav.desktop"});
 }
@@ -208,20 +206,14 @@ TEST_P(SpecialFiles, TheAutostartEntryIsNotRegisteredAndRegisteringLeavesItAsItI
 // Moved at every start, before the claim on the single instance: a FIFO here held every later
 // start too.
 TEST_P(SpecialFiles, AnOldAutostartEntryStaysWhereItIs) {
-  const std::string autostart = config + "/autostart";
   const std::string oldEntry = autostart + "/duruduze-vav.desktop";
-  ASSERT_EQ(g_mkdir_with_parents(autostart.c_str(), 0700), 0);
   const auto special = make(oldEntry);
   std::optional<LoginItemStatus> status;
-
-  ::testing::internal::CaptureStderr();
-  const bool returned = returnsDespiteFifos(
-      [&] { status = makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(); },
-      special->fifos());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(returned) << "moving the old entry waited on the FIFO";
+  const std::optional<std::string> said = saidBy(
+      [&] { status = makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(); }, *special);
+  ASSERT_TRUE(said) << "moving the old entry waited on the FIFO";
   EXPECT_EQ(status, LoginItemStatus::notRegistered);
-  EXPECT_EQ(said, readLine(oldEntry));
+  EXPECT_EQ(*said, readLine(oldEntry));
   EXPECT_TRUE(special->untouched());
   EXPECT_EQ(entries(autostart), std::vector<std::string>{"duruduze-vav.desktop"});
 }
