@@ -16,6 +16,7 @@
 
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/linux_services.h"
+#include "platform/posix/posix_platform.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
@@ -216,6 +217,22 @@ TEST_P(SpecialFiles, AnOldAutostartEntryStaysWhereItIs) {
   EXPECT_EQ(*said, readLine(oldEntry));
   EXPECT_TRUE(special->untouched());
   EXPECT_EQ(entries(autostart), std::vector<std::string>{"duruduze-vav.desktop"});
+}
+
+// First-run setup copies the tool shipped in the package; what is not a regular file there is
+// no tool to copy.
+TEST_P(SpecialFiles, TheShippedToolIsNoToolToCopy) {
+  const std::string shipped = home.path() + "/share/glimmet";
+  const std::string bin = home.path() + "/bin";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+  const auto special = make(shipped);
+  std::optional<std::string> copy = "unset";
+  ASSERT_TRUE(returnsDespiteFifos(
+      [&] { copy = posix::makeFileSystem()->copyToTemporary(shipped, bin); }, special->fifos()))
+      << "the copy waited on the FIFO";
+  EXPECT_EQ(copy, std::nullopt);
+  EXPECT_EQ(entries(bin), std::vector<std::string>{});
+  EXPECT_TRUE(special->untouched());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFiles,
