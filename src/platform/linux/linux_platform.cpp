@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,15 +33,6 @@ std::string configDirectory(const std::string& home) {
   return home + "/.config";
 }
 
-// The session bus is what the item lives on: without it the application has nothing to show.
-// GDBus would end the process with a silent SIGTERM; one line says why instead.
-void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
-  std::fprintf(stderr, "%s: lost the connection to the D-Bus session bus; quitting\n",
-               kProgramName);
-  std::fflush(nullptr);
-  ::_exit(1);
-}
-
 class Services final : public LinuxPlatform {
  public:
   explicit Services(GObjectPtr<GDBusConnection> bus)
@@ -51,7 +41,7 @@ class Services final : public LinuxPlatform {
         files_(posix::makeFileSystem()),
         processes_(posix::makeChildProcesses()),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
-        application_(makeApplication()),
+        application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),
         windowHelper_(std::make_shared<WindowHelper>(findWindowHelper(ownExecutable()))),
         alerts_(makeAlertsProxy(windowHelper_)),
@@ -87,6 +77,12 @@ class Services final : public LinuxPlatform {
   }
 
  private:
+  // The last step of every way out (Quit, a terminating signal, the lost session bus), taken
+  // after the controller has ended the tool runs: what else of ours must not outlive the
+  // process ends here. The window helper leaves when its connection closes, as it does with
+  // this process.
+  void beforeExit() {}
+
   std::optional<std::string> iconDirectory() const {
     auto resources = bundle_->resourcesDirectory();
     if (!resources) return std::nullopt;
@@ -125,8 +121,9 @@ std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
   auto bus =
       GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return nullptr;
+  // GDBus would end the process with a silent SIGTERM when the bus goes; the application
+  // watches for that itself and leaves the way Quit does.
   g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-  g_signal_connect(bus.get(), "closed", G_CALLBACK(onBusClosed), nullptr);
   return std::make_unique<Services>(std::move(bus));
 }
 
