@@ -1,7 +1,5 @@
 #include "main/app_settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -52,12 +50,6 @@ PackageManager packageManagerFor(const std::string& osRelease) {
     if (const auto manager = managerOfId(id)) return *manager;
   }
   return PackageManager::apt;
-}
-
-std::string readOsRelease(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 AppSettings macSettings(std::string siteURL, std::string siteName) {

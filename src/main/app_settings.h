@@ -55,7 +55,4 @@ AppSettings macSettings(std::string siteURL, std::string siteName);
 AppSettings linuxSettings(std::string siteURL, std::string siteName,
                           PackageManager manager = PackageManager::apt);
 
-// The contents of the os-release file at `path`, or empty text when it cannot be read.
-std::string readOsRelease(const std::string& path);
-
 }  // namespace dv::app

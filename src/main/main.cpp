@@ -13,6 +13,7 @@
 #include "main/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
+#include "platform/posix/regular_file.h"
 
 int main(int argc, char** argv) {
   // --- the command line: answered before anything is connected ------------------------------
@@ -32,9 +33,14 @@ int main(int argc, char** argv) {
     case dv::app::CommandLine::Action::run:
       break;
   }
-  dv::app::AppSettings settings =
-      dv::app::linuxSettings(dv::build::kSiteUrl, dv::build::kSiteName,
-                             dv::app::packageManagerFor(dv::app::readOsRelease("/etc/os-release")));
+  // The distribution's name decides the package manager's words; without it they are apt's.
+  const dv::platform::posix::FileContents osRelease =
+      dv::platform::posix::readRegularFile("/etc/os-release");
+  if (!osRelease.message.empty()) {
+    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, osRelease.message.c_str());
+  }
+  dv::app::AppSettings settings = dv::app::linuxSettings(
+      dv::build::kSiteUrl, dv::build::kSiteName, dv::app::packageManagerFor(osRelease.bytes));
   settings.verbose = options.verbose;
   // --- end of the command line block ------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The Linux words and commands: chosen by the distribution, shown in the offers.
 
 #include "controller_test.h"
+#include "platform/posix/regular_file.h"
 
 namespace dv::testing {
 namespace {
@@ -8,7 +9,8 @@ namespace {
 using app::PackageManager;
 
 std::string osReleaseFixture(const std::string& name) {
-  return app::readOsRelease(std::string(DV_FIXTURES_DIR) + "/os-release/" + name);
+  return platform::posix::readRegularFile(std::string(DV_FIXTURES_DIR) + "/os-release/" + name)
+      .bytes;
 }
 
 struct DistributionCase {
@@ -71,7 +73,9 @@ TEST(PackageManagerForTest, ReadsTheDocumentAsAShellWould) {
 }
 
 TEST(ReadOsReleaseTest, AFileThatCannotBeReadIsEmpty) {
-  EXPECT_EQ(app::readOsRelease(std::string(DV_FIXTURES_DIR) + "/os-release/none-such"), "");
+  EXPECT_EQ(platform::posix::readRegularFile(std::string(DV_FIXTURES_DIR) + "/os-release/none-such")
+                .bytes,
+            "");
 }
 
 TEST_F(ControllerTest, AnUpgradeCommandInTheReportIsShownUnchangedOnLinux) {

@@ -80,7 +80,7 @@ TEST_F(PosixFileSystemTest, AFailedCopyLeavesNoFileBehind) {
   testing::makeDirectories(dir / "target");
   testing::makeDirectories(dir / "a-directory");
   EXPECT_FALSE(files->copyToTemporary(dir / "missing", dir / "target"));
-  // Opens fine, fails on the first read.
+  // No regular file: nothing to copy.
   EXPECT_FALSE(files->copyToTemporary(dir / "a-directory", dir / "target"));
   EXPECT_TRUE(entriesOf(dir / "target").empty());
   testing::writeFile(dir / "source", "x");

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
 
 namespace dv::platform::gtk {
@@ -79,6 +81,74 @@ void splitPath(const std::string& path, std::string& directory, std::string& bas
   base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// How a write ended: an errno, or the type of what sits at the target when it is not a regular
+// file (which the write then leaves as it is).
+struct Outcome {
+  int error = 0;
+  mode_t refused = 0;
+};
+
+// A write replaces a regular file or creates one where nothing is; a FIFO, socket, device or
+// directory at the target (as root, a link to /dev/zero) is never replaced. What is there is
+// looked at first, and where the file system can swap two names in one step (RENAME_EXCHANGE) it
+// is looked at again after the swap, where nothing can change it any more: a regular file goes,
+// anything else is swapped back unharmed. Without the swap (NFS, some FUSE file systems) the look
+// comes right before a plain rename. A file that appears where there was none is never replaced
+// either (RENAME_NOREPLACE, or link(), which never replaces).
+Outcome commit(posix::TemporaryFile& file, const std::string& directory, const std::string& base,
+               const std::string& target) {
+  if (!posix::nameTemporary(file, directory, base)) return {errno};
+  const std::string ours = file.name;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat there {};
+    if (::lstat(target.c_str(), &there) != 0) {
+      if (errno != ENOENT) return {errno};
+      bool created =
+          ::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+      if (!created && errno == EINVAL && ::link(ours.c_str(), target.c_str()) == 0) {
+        ::unlink(ours.c_str());  // the file is in place; a name left here goes at the next sweep
+        created = true;
+      }
+      if (created) {
+        file.name.clear();
+        return {};
+      }
+      if (errno == EEXIST) continue;  // something appeared meanwhile: look at it
+      return {errno};
+    }
+    if (!S_ISREG(there.st_mode)) return {0, there.st_mode};
+    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      if (errno != EINVAL) return {errno};
+      if (::rename(ours.c_str(), target.c_str()) != 0) return {errno};
+      file.name.clear();
+      return {};
+    }
+    // Our temporary name now holds what was at the target. A sweep of another instance may have
+    // removed it already: it removes only regular files.
+    struct stat was {};
+    if (::lstat(ours.c_str(), &was) != 0 || S_ISREG(was.st_mode)) {
+      ::unlink(ours.c_str());
+      file.name.clear();
+      return {};
+    }
+    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      // Cannot happen where the first swap worked; if it does, the target gets back what it
+      // held, and our name, which no longer holds ours, is not removed.
+      ::rename(ours.c_str(), target.c_str());
+      file.name.clear();
+    }
+    return {0, was.st_mode};
+  }
+  return {EBUSY};
+}
+
+std::string refusal(const std::string& path, const std::string& target, mode_t type) {
+  const std::string what = posix::describeFileType(type) + ", not a regular file; left as it is";
+  if (target == path) return "Cannot write " + path + ": it is " + what;
+  return "Cannot write " + path + ": it leads to " + target + ", " + what;
+}
+
 }  // namespace
 
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
@@ -90,14 +160,24 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   std::string base;
   splitPath(*target, directory, base);
 
+  // Refused before anything is written, when that is plain already.
+  struct stat there {};
+  if (::lstat(target->c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    return refusal(path, *target, there.st_mode);
+  }
+
   std::optional<posix::TemporaryFile> file = posix::createTemporary(directory, base, mode);
   if (!file) return failure("Cannot write", path, errno);
   if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
-  if (error == 0 && !posix::renameTemporary(*file, directory, base, *target)) error = errno;
-  if (error != 0 && !file->name.empty()) ::unlink(file->name.c_str());
+  Outcome outcome;
+  if (error == 0) outcome = commit(*file, directory, base, *target);
+  if (outcome.error != 0) error = outcome.error;
+  const bool failed = error != 0 || outcome.refused != 0;
+  if (failed && !file->name.empty()) ::unlink(file->name.c_str());
   // The lock goes with the descriptor, after the rename: a sweep never sees our name unlocked.
-  if (::close(file->fd.release()) != 0 && error == 0) error = errno;
+  if (::close(file->fd.release()) != 0 && !failed) error = errno;
+  if (outcome.refused != 0) return refusal(path, *target, outcome.refused);
   if (error != 0) return failure("Cannot write", path, error);
   return std::nullopt;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/linux/read_file.h"
+
 namespace dv::platform::gtk {
 namespace {
 
@@ -37,15 +39,6 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-std::optional<std::string> readBytes(const std::string& path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-  std::string bytes(contents, length);
-  g_free(contents);
-  return bytes;
-}
-
 }  // namespace
 
 Icons::Icons(std::optional<std::string> directory) : directory_(std::move(directory)) {
@@ -55,7 +48,8 @@ Icons::Icons(std::optional<std::string> directory) : directory_(std::move(direct
   themeDirectory_ = theme;
   g_free(theme);
   for (std::size_t i = 0; i < kDotNames.size(); ++i) {
-    dots_[i] = readBytes(*directory_ + "/menu-" + kDotNames[i] + ".png");
+    std::string told;
+    dots_[i] = readFileOrTell(*directory_ + "/menu-" + kDotNames[i] + ".png", &told);
   }
 }
 
@@ -66,8 +60,9 @@ std::string Icons::panelIconName(Health health) {
 IconPixmaps Icons::panelPixmaps(Health health) const {
   IconPixmaps pixmaps;
   if (!directory_) return pixmaps;
+  std::string told;
   const std::optional<std::string> bytes =
-      readBytes(*directory_ + "/panel-" + healthWord(health) + ".pixmaps");
+      readFileOrTell(*directory_ + "/panel-" + healthWord(health) + ".pixmaps", &told);
   if (!bytes) return pixmaps;
   std::size_t at = 0;
   while (bytes->size() - at >= 8) {

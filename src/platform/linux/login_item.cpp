@@ -16,6 +16,7 @@
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/read_file.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -34,11 +35,12 @@ class AutostartLoginItem final : public LoginItem {
   }
 
   // Enabled when the entry exists, parses, is not hidden and not switched off; an entry the
-  // session could not read would not start the application either.
+  // session could not read (or one that is not a regular file) would not start the application
+  // either.
   LoginItemStatus status() const override {
     GKeyFile* file = g_key_file_new();
     bool enabled = false;
-    if (g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr) &&
+    if (loadKeyFile(file, path_, G_KEY_FILE_KEEP_COMMENTS, &told_) &&
         g_key_file_has_group(file, kGroup)) {
       enabled = !booleanKey(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) &&
                 booleanKey(file, "X-GNOME-Autostart-enabled", true);
@@ -102,6 +104,10 @@ class AutostartLoginItem final : public LoginItem {
   // The entry keeps every key it had, and so its enabled state; it gains the icon. Written
   // under the new name before the old one goes, so a failure on the way loses nothing. An old
   // entry next to a new one is a leftover: the new one is what the user set last.
+  //
+  // This runs at every start, before the claim on the single instance, so it must never wait:
+  // an old entry that is not a regular file (a FIFO would hold every start in open() for good)
+  // is not read, and stays, said on standard error.
   void moveOldEntry() {
     const std::string old = directory_ + "/" + kProgramName + ".desktop";
     if (!g_file_test(old.c_str(), G_FILE_TEST_EXISTS)) return;
@@ -109,10 +115,13 @@ class AutostartLoginItem final : public LoginItem {
       ::unlink(old.c_str());
       return;
     }
+    std::string told;
+    const std::optional<std::string> contents = readFileOrTell(old, &told);
+    if (!contents) return;
     GKeyFile* file = g_key_file_new();
     bool moved = false;
-    if (g_key_file_load_from_file(
-            file, old.c_str(),
+    if (g_key_file_load_from_data(
+            file, contents->data(), contents->size(),
             static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
             nullptr)) {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
@@ -129,6 +138,8 @@ class AutostartLoginItem final : public LoginItem {
   const std::string directory_;
   const std::string path_;
   const std::string executable_;
+  // What was last said about an entry that could not be read (see readFileOrTell).
+  mutable std::string told_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The user's preferences: a GLib key file, group [Preferences]. Every read loads the file anew,
 // so an edit made outside the application shows at the next read. A missing or unreadable file
-// reads as empty and is left where it is. A write loads what is there, sets the one key and
+// reads as empty and is left where it is; so does one that is not a regular file (a FIFO would
+// otherwise hold the main loop in open() for good), which is also said once on standard error.
+// A write loads what is there, sets the one key and
 // replaces the file atomically; when the existing file cannot be parsed, the new file holds the
 // new value alone (the broken file stays in place until the rename replaces it).
 
@@ -13,6 +15,7 @@
 
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/read_file.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -24,14 +27,11 @@ struct KeyFileDeleter {
 };
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-// The parsed file, or an empty key file when it is missing or cannot be parsed.
-KeyFile load(const std::string& path) {
+// The parsed file, or an empty key file when it is missing, not a regular file or cannot be
+// parsed.
+KeyFile load(const std::string& path, std::string* told) {
   KeyFile file(g_key_file_new());
-  GError* error = nullptr;
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
-    g_clear_error(&error);
-    file.reset(g_key_file_new());
-  }
+  if (!loadKeyFile(file.get(), path, G_KEY_FILE_KEEP_COMMENTS, told)) file.reset(g_key_file_new());
   return file;
 }
 
@@ -43,7 +43,7 @@ class KeyFilePreferences final : public Preferences {
   }
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
-    KeyFile file = load(path_);
+    KeyFile file = load(path_, &told_);
     GError* error = nullptr;
     gchar* value = g_key_file_get_string(file.get(), kGroup, key.c_str(), &error);
     if (value == nullptr) {
@@ -56,7 +56,9 @@ class KeyFilePreferences final : public Preferences {
   }
 
   void setString(const std::string& key, const std::string& value) override {
-    KeyFile file = load(path_);
+    // Quiet here: what is not a regular file the write refuses, and says so; a regular file
+    // that merely cannot be read or parsed is replaced by one holding the new value.
+    KeyFile file = load(path_, nullptr);
     g_key_file_set_string(file.get(), kGroup, key.c_str(), value.c_str());
     gsize length = 0;
     gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
@@ -71,6 +73,8 @@ class KeyFilePreferences final : public Preferences {
 
  private:
   const std::string path_;
+  // What was last said about a file that could not be read (see readFileOrTell).
+  mutable std::string told_;
 };
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/regular_file.h"
 #include "platform/posix/spawn_setup.h"
 #include "platform/posix/temporary_files.h"
 
@@ -84,15 +84,16 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::string> copyToTemporary(const std::string& source,
                                              const std::string& directory) override {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return std::nullopt;
+    // The shipped tool is a regular file or nothing to copy: never a wait on a FIFO.
+    const OpenedFile in = openRegularFile(source);
+    if (!in.ok()) return std::nullopt;
     // Written without a name where the file system allows it, so a kill during the copy leaves
     // nothing behind; the name appears only once the copy is complete and on disk.
     const std::string base = baseName(source);
     std::optional<TemporaryFile> out = createTemporary(directory, base, 0600);
     if (!out) return std::nullopt;
     std::optional<std::string> name;
-    if (copyBytes(in.get(), out->fd.get()) && syncFile(out->fd.get())) {
+    if (copyBytes(in.fd.get(), out->fd.get()) && syncFile(out->fd.get())) {
       name = nameTemporary(*out, directory, base);
     }
     // A failed close can mean lost data on some file systems: it counts as a failed copy.

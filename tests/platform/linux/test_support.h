@@ -40,4 +40,28 @@ std::vector<std::string> entries(const std::string& directory);
 // NUL-separated fields of a file, as the recording scripts write them.
 std::vector<std::string> readFields(const std::string& path);
 
+// A FIFO at `path` (mode 0600); throws when it cannot be made.
+void makeFifo(const std::string& path);
+
+// A Unix stream socket bound and listening at `path` while the object lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path);
+  ~BoundSocket();
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  // True while a client connecting to `path` reaches this socket: it is still the one bound.
+  bool reachable() const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Runs `call` on a thread of its own and waits for it to return. A call that is still held
+// after `deadline` (in an open() of one of `fifos` that waits for a writer) is released by
+// opening each FIFO for writing, and the answer is false: the call hung.
+bool returnsDespiteFifos(const std::function<void()>& call, const std::vector<std::string>& fifos,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
 }  // namespace dv::platform::gtk::testing
