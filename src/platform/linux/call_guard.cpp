@@ -1,5 +1,10 @@
 #include "platform/linux/call_guard.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -54,6 +59,28 @@ bool isAtOrBelow(const char* path, const std::string& guarded) {
          (path[length] == '\0' || path[length] == '/');
 }
 
+// GDBus built the whole call before the filter saw it, and frees it only once the filter has
+// returned: the memory is handed back from the message thread's own loop right after. glibc
+// keeps freed memory unless asked; malloc_trim returns the free pages of every arena. One trim
+// at a time, however many calls are refused meanwhile.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  static std::atomic<bool> pending{false};
+  if (pending.exchange(true)) return;
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer) -> gboolean {
+        pending = false;
+        ::malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+  g_source_attach(source, g_main_context_get_thread_default());
+  g_source_unref(source);
+#endif
+}
+
 // Runs on the connection's message thread, for every message in and out.
 GDBusMessage* filter(GDBusConnection* bus, GDBusMessage* message, gboolean incoming,
                      gpointer data) {
@@ -74,6 +101,7 @@ GDBusMessage* filter(GDBusConnection* bus, GDBusMessage* message, gboolean incom
     g_object_unref(refusal);
   }
   g_object_unref(message);
+  releaseFreedMemory();
   return nullptr;
 }
 
