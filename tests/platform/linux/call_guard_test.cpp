@@ -36,7 +36,7 @@ MenuItem row(std::string title, std::string action) {
 GVariant* ids(int count) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("ai"));
-  for (int i = 0; i < count; ++i) g_variant_builder_add(&builder, "i", i % 3);
+  for (int i = 0; i < count; ++i) g_variant_builder_add(&builder, "i", i);
   return g_variant_builder_end(&builder);
 }
 
@@ -87,10 +87,11 @@ class CallGuardTest : public ::testing::Test {
     menu = *client.menuPath(bus);
   }
 
-  // The reply, or nothing with `error` holding the D-Bus error.
+  // The reply, or nothing with `error` holding the D-Bus error. Building, sending and reading
+  // 100,000 events takes this process a while under the sanitizers.
   std::optional<GVariant*> send(const Call& call, std::string& error) {
     return client.call(bus, call.toMenu ? menu : kItemPath, call.interface, call.method,
-                       call.arguments(), &error);
+                       call.arguments(), &error, std::chrono::seconds(150));
   }
 
   // Both objects still answer as a host needs them to.
