@@ -31,6 +31,7 @@ bench: build
 	  --idle-seconds $(BENCH_IDLE_SECONDS)
 	@/usr/bin/python3 bench/footprint/window_latency.py duruduze-vav=build/duruduze-vav
 	@/usr/bin/python3 bench/footprint/hardening.py duruduze-vav=build/duruduze-vav
+	@/usr/bin/python3 bench/footprint/bus_calls.py duruduze-vav=build/duruduze-vav
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

@@ -55,8 +55,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
+  using Claim = dv::platform::gtk::SingleInstance::Claim;
   const auto instance = dv::platform::gtk::claimSingleInstance();
-  if (instance->anotherIsRunning()) return 0;
+  if (instance->claim() == Claim::anotherRuns) return 0;
+  if (instance->claim() == Claim::anotherSilent) {
+    const std::string process =
+        instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
+    std::fprintf(stderr,
+                 "%s: another instance%s holds the name %s on the session bus and is not "
+                 "answering; not starting a second one\n",
+                 dv::build::kProgramName, process.c_str(), dv::build::kAppId);
+    return 1;
+  }
   dv::platform::Platform platform = desktop->platform();
   auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
   // Launching finishes once the event loop runs, as it does for an application delegate.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/call_guard.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/icons.h"
 #include "platform/linux/linux_services.h"
@@ -56,7 +57,8 @@ StatusNotifierItem::Description describe(const Icons& icons) {
 class NotifierStatusItem final : public StatusItem {
  public:
   NotifierStatusItem(GDBusConnection* bus, std::shared_ptr<const Icons> icons)
-      : icons_(std::move(icons)),
+      : guard_(bus, StatusNotifierItem::objectPathFor(kAppId)),
+        icons_(std::move(icons)),
         callbacks_(std::make_shared<MenuCallbacks>()),
         context_{icons_.get(), [this](const MenuItem& item) { choose(item); }},
         root_(GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new())) {
@@ -157,6 +159,7 @@ class NotifierStatusItem final : public StatusItem {
         chosen, [](gpointer data) { delete static_cast<Chosen*>(data); });
   }
 
+  CallGuard guard_;  // first: in place before the item and its menu (a path below it) are exported
   std::shared_ptr<const Icons> icons_;
   std::shared_ptr<MenuCallbacks> callbacks_;
   MenuRows::Context context_;

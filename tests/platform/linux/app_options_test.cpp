@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbus_menu_client.h"
 #include "test_support.h"
 
 namespace dv::platform::gtk {
@@ -68,6 +69,7 @@ class Launch {
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
 
+  GPid pid() const { return pid_; }
   bool exited() {
     if (!done_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
     return done_;
@@ -169,6 +171,30 @@ TEST_F(AppOptionsTest, ASecondLaunchLeavesAtOnceAndTheFirstRunsOn) {
   spinFor(std::chrono::milliseconds(300));
   EXPECT_FALSE(first.exited());
   EXPECT_TRUE(nameIsOwned(kAppId));
+}
+
+TEST_F(AppOptionsTest, ASecondLaunchWhileTheFirstDoesNotAnswerSaysSoAndStartsNothing) {
+  // Each run of the tool notes which process started it.
+  installTool("#!/bin/sh\necho $PPID >>\"$HOME/runs\"\nexec sleep 5\n");
+  testing::DbusMenuClient panel;
+  Launch first(home.path(), {});
+  ASSERT_TRUE(spinUntil([&] { return panel.registeredItems().size() == 1; })) << first.err();
+  // Stopped, the first still holds the name but answers nothing.
+  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+  Launch second(home.path(), {});
+  const int status = second.exitStatus();
+  ::kill(first.pid(), SIGCONT);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(countOf(second.err(), "\n"), 1u) << second.err();
+  EXPECT_NE(second.err().find("duruduze-vav: another instance"), std::string::npos) << second.err();
+  EXPECT_NE(second.err().find("is not answering"), std::string::npos) << second.err();
+
+  // The first, running again, is the one instance: one item, and no run of the second's.
+  spinFor(std::chrono::seconds(1));
+  EXPECT_FALSE(first.exited());
+  EXPECT_EQ(panel.registeredItems().size(), 1u);
+  const std::string runs = readFile(home.path() + "/runs").value_or("");
+  EXPECT_EQ(runs.find(std::to_string(second.pid()) + "\n"), std::string::npos) << runs;
 }
 
 TEST_F(AppOptionsTest, VerboseWritesALinePerToolRun) {

@@ -102,12 +102,13 @@ std::string DbusMenuClient::applicationBusName() {
 std::optional<GVariant*> DbusMenuClient::call(const std::string& bus, const std::string& path,
                                               const std::string& interface,
                                               const std::string& method, GVariant* parameters,
-                                              std::string* error) {
+                                              std::string* error,
+                                              std::chrono::milliseconds timeout) {
   // On the heap: when no reply comes in time, the late callback still has somewhere to land.
   auto* pending = new Pending;
   g_dbus_connection_call(
       connection_, bus.c_str(), path.c_str(), interface.c_str(), method.c_str(), parameters,
-      nullptr, G_DBUS_CALL_FLAGS_NONE, 20000, nullptr,
+      nullptr, G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout.count()), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* pending = static_cast<Pending*>(data);
         GError* failure = nullptr;
@@ -124,7 +125,7 @@ std::optional<GVariant*> DbusMenuClient::call(const std::string& bus, const std:
         pending->done = true;
       },
       pending);
-  spinUntil([&] { return pending->done; });
+  spinUntil([&] { return pending->done; }, timeout + std::chrono::seconds(10));
   if (!pending->done) {
     pending->abandoned = true;
     if (error != nullptr) *error = "no reply";

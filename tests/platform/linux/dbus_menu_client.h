@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -53,10 +54,12 @@ class DbusMenuClient {
   // This process's name on the session bus (where the indicator lives).
   static std::string applicationBusName();
 
-  // Calls and returns the reply, or nothing on error (`error` then says why).
+  // Calls and returns the reply, or nothing on error (`error` then says why). A reply may take
+  // up to `timeout`.
   std::optional<GVariant*> call(const std::string& bus, const std::string& path,
                                 const std::string& interface, const std::string& method,
-                                GVariant* parameters, std::string* error = nullptr);
+                                GVariant* parameters, std::string* error = nullptr,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   std::optional<GVariant*> itemProperty(const std::string& bus, const std::string& property);
   std::optional<std::string> itemStringProperty(const std::string& bus,
