@@ -129,18 +129,6 @@ std::optional<std::string> nameTemporary(TemporaryFile& file, const std::string&
   return std::nullopt;
 }
 
-bool renameTemporary(TemporaryFile& file, const std::string& directory, const std::string& base,
-                     const std::string& target) {
-  // A file with no name yet can go straight to a free target: no temporary name ever exists.
-  if (file.name.empty() && linkAnonymous(file.fd.get(), target)) return true;
-  if (!nameTemporary(file, directory, base)) return false;
-  if (::rename(file.name.c_str(), target.c_str()) == 0) return true;
-  const int error = errno;
-  ::unlink(file.name.c_str());
-  errno = error;
-  return false;
-}
-
 // A writer keeps its lock until the rename is done and its descriptor closed; the kernel drops
 // the lock of a killed one. So a file whose lock can be taken has no writer any more. The
 // inode is compared before removing, so a file renamed or replaced meanwhile is left alone.

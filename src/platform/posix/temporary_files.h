@@ -27,11 +27,6 @@ struct TemporaryFile {
 std::optional<TemporaryFile> createTemporary(const std::string& directory, const std::string& base,
                                              unsigned mode);
 
-// Gives the file its temporary name (when it has none yet) and renames it over `target`. The
-// data must have been written and synced. False (errno set) on failure, with no name left.
-bool renameTemporary(TemporaryFile& file, const std::string& directory, const std::string& base,
-                     const std::string& target);
-
 // Gives the file its temporary name when it has none yet, and returns that name; for callers
 // that rename it themselves. Nothing on failure.
 std::optional<std::string> nameTemporary(TemporaryFile& file, const std::string& directory,
