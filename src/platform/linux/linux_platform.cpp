@@ -43,6 +43,23 @@ void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
   ::_exit(1);
 }
 
+// The application object with the window helper ended on the way out: the helper leaves by
+// itself when the connection closes with this process, but not when it is stopped or stuck.
+class EndingHelper final : public Application {
+ public:
+  EndingHelper(Application& application, WindowHelper& helper)
+      : application_(application), helper_(helper) {}
+  void run() override { application_.run(); }
+  void terminate() override {
+    helper_.endHelper();
+    application_.terminate();
+  }
+
+ private:
+  Application& application_;
+  WindowHelper& helper_;
+};
+
 class Services final : public LinuxPlatform {
  public:
   explicit Services(GObjectPtr<GDBusConnection> bus)
@@ -53,7 +70,10 @@ class Services final : public LinuxPlatform {
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication()),
         statusBar_(makeStatusBar(iconDirectory())),
-        windowHelper_(std::make_shared<WindowHelper>(findWindowHelper(ownExecutable()))),
+        // Looked up at every start: a helper installed after launch is found at the next need.
+        windowHelper_(std::make_shared<WindowHelper>(
+            [executable = ownExecutable()] { return findWindowHelper(executable); })),
+        ending_(*application_, *windowHelper_),
         alerts_(makeAlertsProxy(windowHelper_)),
         reportWindows_(makeReportWindowsProxy(windowHelper_)),
         workspace_(makeWorkspace()),
@@ -66,7 +86,7 @@ class Services final : public LinuxPlatform {
         dispatch_(makeDispatch()) {}
 
   platform::Platform platform() override {
-    return {*application_,
+    return {ending_,
             *statusBar_,
             *alerts_,
             *reportWindows_,
@@ -103,6 +123,7 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Application> application_;
   std::unique_ptr<StatusBar> statusBar_;
   std::shared_ptr<WindowHelper> windowHelper_;  // started by the first alert, window or copy
+  EndingHelper ending_;
   std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<ReportWindows> reportWindows_;
   std::unique_ptr<Workspace> workspace_;
