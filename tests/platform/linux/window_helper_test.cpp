@@ -353,6 +353,25 @@ TEST_F(WindowHelperTest, HelperThatNeverAnswersIsEndedAndAFreshOneShowsTheReport
   EXPECT_EQ(e2e::copyAllText(*window), "second\n");
 }
 
+// Silence is what ends a helper, not a long wait: an alert the user leaves up for many answer
+// deadlines keeps its helper, whose connection answers the pings meanwhile.
+TEST(WindowHelperDeadlines, AnAlertLeftUpLongKeepsItsHelper) {
+  auto helper = std::make_shared<WindowHelper>(
+      DV_WINDOW_HELPER, WindowHelper::Deadlines{.answer = std::chrono::seconds(1)});
+  auto alerts = makeAlertsProxy(helper);
+  pid_t shown = -1;
+  const int answer = runModalWhile(*alerts, {"Finish setup", "", {"Install", "Later"}}, [&] {
+    auto window = e2e::waitForWindow(helper->pid(), "Duruduze Vav");
+    if (!window) return;
+    shown = helper->pid();
+    spinFor(4s);
+    e2e::pressKeys(*window, {"Return"});
+  });
+  ASSERT_GT(shown, 0) << "no alert on the display";
+  EXPECT_EQ(answer, 1000) << "the alert was lost";
+  EXPECT_EQ(helper->pid(), shown);
+}
+
 // The copy travels to the helper without a reply: another application sees it a moment later.
 bool clipboardBecomes(const std::optional<std::string>& text) {
   return spinUntil([&] {
