@@ -106,8 +106,6 @@ TEST_F(WindowHelper, ApplicationMapsNoToolkitAfterAReportAnAlertAndACopy) {
 
 // Quit, or the session's SIGTERM, while the helper is stopped: a stopped helper never sees its
 // connection close, so only the application can end it.
-enum class Ending { quitEntry, terminateSignal };
-
 class StoppedHelper : public AppUpdateOffered, public testing::WithParamInterface<Ending> {};
 
 TEST_P(StoppedHelper, IsEndedWithTheApplication) {
@@ -119,22 +117,14 @@ TEST_P(StoppedHelper, IsEndedWithTheApplication) {
   ASSERT_EQ(::kill(helper, SIGSTOP), 0);
 
   const pid_t application = app->pid();
-  if (GetParam() == Ending::quitEntry) {
-    EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
-  } else {
-    ASSERT_EQ(::kill(application, SIGTERM), 0);
-  }
-  EXPECT_EQ(app->waitForExit(), 0);
+  EXPECT_EQ(endApplication(GetParam()), 0);
   const bool gone = spinUntil([&] { return processGone(helper, application); });
   if (!gone) ::kill(helper, SIGKILL);
   EXPECT_TRUE(gone) << "the stopped window helper outlived the application";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ending, StoppedHelper,
-                         testing::Values(Ending::quitEntry, Ending::terminateSignal),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           return info.param == Ending::quitEntry ? "QuitEntry" : "Sigterm";
-                         });
+                         testing::Values(Ending::quitEntry, Ending::terminateSignal), kEndingName);
 
 // A helper missing at launch (an update half-installed, a package being repaired) is looked for
 // again at the next need.
