@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
   // Launching finishes once the event loop runs, as it does for an application delegate.
   platform.dispatch.asyncMain([&delegate] { delegate->applicationDidFinishLaunching(); });
-  platform.application.run();
-  // Asked to stop from outside: it goes the way Quit goes, runs and what they left ended first.
-  delegate->quitApp();
+  // Asked to stop from outside (a signal, the session bus gone): it goes the way Quit goes, runs
+  // and what they left ended first, from whatever loop is running then.
+  platform.application.run([&delegate] { delegate->quitApp(); });
   return 0;
 }

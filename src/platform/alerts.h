@@ -17,7 +17,9 @@ class Alerts {
  public:
   virtual ~Alerts() = default;
   // Blocks until a button is chosen. Returns 1000 + the index of the chosen button
-  // (1000 for the default button when none were added).
+  // (1000 for the default button when none were added). One alert is open at a time: asked
+  // for while another is, it is not shown and answers at once as Escape would (the last
+  // button, 1000 when none were added).
   virtual int runModal(const AlertSpec& alert) = 0;
 };
 

@@ -95,10 +95,12 @@ std::vector<std::string> Desktop::environment() const {
   const std::vector<std::string> replaced = {
       "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",  "XDG_CACHE_HOME",
       "PATH", "TERMINAL",        "DV_E2E_FIXTURE", kMarkerName};
+  const bool ownBus = sessionBus_.has_value();
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string variable = *entry;
     std::string name = variable.substr(0, variable.find('='));
-    if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+    if (std::find(replaced.begin(), replaced.end(), name) == replaced.end() &&
+        !(ownBus && name == "DBUS_SESSION_BUS_ADDRESS")) {
       result.push_back(variable);
     }
   }
@@ -110,6 +112,7 @@ std::vector<std::string> Desktop::environment() const {
   if (terminal_) result.push_back("TERMINAL=" + *terminal_);
   result.push_back("DV_E2E_FIXTURE=" + fixture_);
   result.push_back(std::string(kMarkerName) + "=" + kMarkerValue);
+  if (ownBus) result.push_back("DBUS_SESSION_BUS_ADDRESS=" + *sessionBus_);
   return result;
 }
 

@@ -53,6 +53,8 @@ class Desktop {
   void setTerminal(std::optional<std::string> terminal) { terminal_ = std::move(terminal); }
   // PATH for the next start (kInheritedPath unless changed).
   void setPath(std::string path) { path_ = std::move(path); }
+  // The session bus for the next start (this process's own unless changed).
+  void setSessionBus(std::string address) { sessionBus_ = std::move(address); }
 
   std::string autostartEntry() const {
     return configHome_ + "/autostart/app.zavorido.DuruduzeVav.desktop";
@@ -79,6 +81,7 @@ class Desktop {
   std::string fixture_;
   std::optional<std::string> terminal_;
   std::string path_ = kInheritedPath;
+  std::optional<std::string> sessionBus_;
 };
 
 // Records written by the fixture scripts: every regular file in `directory` not starting with a

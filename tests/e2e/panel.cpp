@@ -207,6 +207,26 @@ bool Panel::clicked(int id, std::string& error) {
   return ::testing::AssertionFailure() << "the click was not answered: " << failure;
 }
 
+::testing::AssertionResult Panel::clickRepeatedly(const std::string& label, int times) {
+  auto shown = open();
+  close();
+  if (!shown) return ::testing::AssertionFailure() << "the menu did not answer";
+  const ExportedItem* row = nullptr;
+  for (const ExportedItem& child : shown->root.children) {
+    if (child.label && shownLabel(*child.label) == label) row = &child;
+  }
+  if (row == nullptr) return ::testing::AssertionFailure() << "no entry \"" << label << "\"";
+  const int id = row->id;
+  std::string error;
+  for (int click = 0; click < times; ++click) {
+    if (!clicked(id, error)) {
+      return ::testing::AssertionFailure()
+             << "click " << click + 1 << " of " << times << " was not answered: " << error;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string Panel::dotColour(const ExportedItem& item) const {
   if (item.iconData.empty()) return "";
   GdkPixbuf* shown = decodePng(item.iconData);

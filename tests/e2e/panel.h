@@ -44,6 +44,10 @@ class Panel {
   // Opens the menu, opens the submenus on `path` and clicks its last entry, then the menu
   // closes. Labels as the user reads them (see shownLabel).
   ::testing::AssertionResult click(const std::vector<std::string>& path);
+  // Clicks the top-level entry shown as `label` `times` times in a row, as fast as the
+  // application answers, without opening the menu in between (a host, or another client on
+  // the session bus, sending event after event). Fails at the first click not answered.
+  ::testing::AssertionResult clickRepeatedly(const std::string& label, int times);
 
   // The menu as text, one line per row, for readable comparisons: the label as shown, then
   // "(disabled)", "[x]"/"[ ]" for a check item, "Ctrl+K" for a shortcut, "●colour" for a

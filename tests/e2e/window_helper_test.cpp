@@ -22,19 +22,6 @@ using dv::platform::gtk::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
 
-// The application's running window helper; -1 when none runs.
-pid_t windowHelperOf(pid_t app) {
-  for (pid_t child : childrenOf(app)) {
-    char path[4096];
-    const ssize_t n =
-        ::readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), path, sizeof path - 1);
-    if (n <= 0) continue;
-    const std::string exe(path, static_cast<std::size_t>(n));
-    if (exe.ends_with("/duruduze-vav-windows")) return child;
-  }
-  return -1;
-}
-
 using WindowHelper = AppUpdateOffered;
 
 TEST_F(WindowHelper, StartsOnlyWhenAWindowIsNeeded) {

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,18 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     while (list >> child) children.push_back(child);
   }
   return children;
+}
+
+pid_t windowHelperOf(pid_t app) {
+  for (pid_t child : childrenOf(app)) {
+    char path[4096];
+    const ssize_t n =
+        ::readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), path, sizeof path - 1);
+    if (n <= 0) continue;
+    const std::string exe(path, static_cast<std::size_t>(n));
+    if (exe.ends_with("/duruduze-vav-windows")) return child;
+  }
+  return -1;
 }
 
 std::vector<XWindow> visibleWindows(pid_t pid) {

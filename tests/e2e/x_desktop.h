@@ -20,6 +20,8 @@ struct XWindow {
 
 // The live child processes of `pid` (its window helper among them).
 std::vector<pid_t> childrenOf(pid_t pid);
+// The running window helper of the application `app`; -1 when none runs.
+pid_t windowHelperOf(pid_t app);
 // The mapped windows of process `pid` and of its children (where its window helper shows them).
 std::vector<XWindow> visibleWindows(pid_t pid);
 // Waits until `pid` shows a window titled `title`.

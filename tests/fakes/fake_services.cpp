@@ -1,12 +1,14 @@
 #include "fakes/fake_services.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace dv::fakes {
 
-void FakeApplication::run() {
+void FakeApplication::run(std::function<void()> stop) {
   journal_.record("application.run");
   ++runs;
+  askedToStop = std::move(stop);
 }
 
 void FakeApplication::terminate() {

@@ -28,10 +28,11 @@ namespace dv::fakes {
 class FakeApplication : public platform::Application {
  public:
   explicit FakeApplication(Journal& journal) : journal_(journal) {}
-  void run() override;
+  void run(std::function<void()> askedToStop) override;
   void terminate() override;
 
   int runs = 0;
+  std::function<void()> askedToStop;  // what the last run was given
   int terminations = 0;
 
  private:

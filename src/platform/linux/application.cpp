@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/linux_services.h"
 
 namespace dv::platform::gtk {
@@ -15,48 +17,85 @@ namespace {
 
 class MainLoopApplication final : public Application {
  public:
-  MainLoopApplication() : loop_(g_main_loop_new(nullptr, FALSE)) {}
-  ~MainLoopApplication() override { g_main_loop_unref(loop_); }
+  MainLoopApplication(GDBusConnection* bus, std::function<void()> beforeExit)
+      : loop_(g_main_loop_new(nullptr, FALSE)), beforeExit_(std::move(beforeExit)) {
+    if (bus == nullptr) return;
+    bus_ = GObjectPtr<GDBusConnection>::retain(bus);
+    closedHandler_ = g_signal_connect(bus, "closed", G_CALLBACK(onBusClosed), this);
+  }
+  ~MainLoopApplication() override {
+    if (closedHandler_ != 0) g_signal_handler_disconnect(bus_.get(), closedHandler_);
+    g_main_loop_unref(loop_);
+  }
   MainLoopApplication(const MainLoopApplication&) = delete;
   MainLoopApplication& operator=(const MainLoopApplication&) = delete;
 
-  // A session ending, or ^C in a terminal, stops the loop the way Quit does not: run() returns
-  // and the caller ends what is still running before the process goes.
-  void run() override {
-    const guint sources[] = {g_unix_signal_add(SIGTERM, onSignal, loop_),
-                             g_unix_signal_add(SIGINT, onSignal, loop_),
-                             g_unix_signal_add(SIGHUP, onSignal, loop_)};
+  // A session ending, ^C or a hang-up in a terminal: the signal's source is dispatched by
+  // whichever loop runs the default context, so it is acted on at once even inside an alert's
+  // modal wait, which a quit of this outer loop would only reach once the alert was dismissed.
+  void run(std::function<void()> askedToStop) override {
+    askedToStop_ = std::move(askedToStop);
+    const guint sources[] = {g_unix_signal_add(SIGTERM, onSignal, this),
+                             g_unix_signal_add(SIGINT, onSignal, this),
+                             g_unix_signal_add(SIGHUP, onSignal, this)};
     g_main_loop_run(loop_);
     for (guint source : sources) g_source_remove(source);
+    askedToStop_ = nullptr;
   }
 
   // Tool runs in flight are not waited for and nothing needs saving (preferences and the
   // clipboard are written when they change), so the process ends here. Only the replies
   // already queued on the session bus go out first: the click on "Quit" is itself a D-Bus call
-  // from the panel, which would otherwise see it fail.
+  // from the panel, which would otherwise see it fail. A bus that is gone has nothing to send.
   void terminate() override {
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    if (beforeExit_) beforeExit_();
+    if (bus_ && !g_dbus_connection_is_closed(bus_.get())) {
+      g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
     }
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(status_);
   }
 
   // The windows are the window helper's, which brings a report window in front itself when it
   // shows it.
  private:
-  static gboolean onSignal(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  void stopRequested() {
+    if (!askedToStop_) {
+      terminate();  // before the loop runs, nothing has started that would need ending
+      return;
+    }
+    askedToStop_();
+    g_main_loop_quit(loop_);
+  }
+
+  static gboolean onSignal(gpointer self) {
+    static_cast<MainLoopApplication*>(self)->stopRequested();
     return G_SOURCE_CONTINUE;
   }
 
+  // The session bus is what the item lives on: without it the application has nothing to
+  // show. It goes the way every stop from outside goes, with one line saying why, and fails.
+  static void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
+    std::fprintf(stderr, "%s: lost the connection to the D-Bus session bus; quitting\n",
+                 kProgramName);
+    auto* application = static_cast<MainLoopApplication*>(self);
+    application->status_ = 1;
+    application->stopRequested();
+  }
+
   GMainLoop* loop_;
+  std::function<void()> beforeExit_;
+  GObjectPtr<GDBusConnection> bus_;
+  gulong closedHandler_ = 0;
+  std::function<void()> askedToStop_;
+  int status_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Application> makeApplication() {
-  return std::make_unique<MainLoopApplication>();
+std::unique_ptr<Application> makeApplication(GDBusConnection* bus,
+                                             std::function<void()> beforeExit) {
+  return std::make_unique<MainLoopApplication>(bus, std::move(beforeExit));
 }
 
 }  // namespace dv::platform::gtk

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,32 +33,6 @@ std::string configDirectory(const std::string& home) {
   return home + "/.config";
 }
 
-// The session bus is what the item lives on: without it the application has nothing to show.
-// GDBus would end the process with a silent SIGTERM; one line says why instead.
-void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer) {
-  std::fprintf(stderr, "%s: lost the connection to the D-Bus session bus; quitting\n",
-               kProgramName);
-  std::fflush(nullptr);
-  ::_exit(1);
-}
-
-// The application object with the window helper ended on the way out: the helper leaves by
-// itself when the connection closes with this process, but not when it is stopped or stuck.
-class EndingHelper final : public Application {
- public:
-  EndingHelper(Application& application, WindowHelper& helper)
-      : application_(application), helper_(helper) {}
-  void run() override { application_.run(); }
-  void terminate() override {
-    helper_.endHelper();
-    application_.terminate();
-  }
-
- private:
-  Application& application_;
-  WindowHelper& helper_;
-};
-
 class Services final : public LinuxPlatform {
  public:
   explicit Services(GObjectPtr<GDBusConnection> bus)
@@ -68,12 +41,11 @@ class Services final : public LinuxPlatform {
         files_(posix::makeFileSystem()),
         processes_(posix::makeChildProcesses()),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
-        application_(makeApplication()),
+        application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),
         // Looked up at every start: a helper installed after launch is found at the next need.
         windowHelper_(std::make_shared<WindowHelper>(
             [executable = ownExecutable()] { return findWindowHelper(executable); })),
-        ending_(*application_, *windowHelper_),
         alerts_(makeAlertsProxy(windowHelper_)),
         reportWindows_(makeReportWindowsProxy(windowHelper_)),
         workspace_(makeWorkspace()),
@@ -86,7 +58,7 @@ class Services final : public LinuxPlatform {
         dispatch_(makeDispatch()) {}
 
   platform::Platform platform() override {
-    return {ending_,
+    return {*application_,
             *statusBar_,
             *alerts_,
             *reportWindows_,
@@ -107,6 +79,12 @@ class Services final : public LinuxPlatform {
   }
 
  private:
+  // The last step of every way out (Quit, a terminating signal, the lost session bus), taken
+  // after the controller has ended the tool runs: what else of ours must not outlive the
+  // process ends here. The window helper would leave when its connection closes with this
+  // process, but not while it is stopped or stuck: it is ended whatever its state.
+  void beforeExit() { windowHelper_->endHelper(); }
+
   std::optional<std::string> iconDirectory() const {
     auto resources = bundle_->resourcesDirectory();
     if (!resources) return std::nullopt;
@@ -123,7 +101,6 @@ class Services final : public LinuxPlatform {
   std::unique_ptr<Application> application_;
   std::unique_ptr<StatusBar> statusBar_;
   std::shared_ptr<WindowHelper> windowHelper_;  // started by the first alert, window or copy
-  EndingHelper ending_;
   std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<ReportWindows> reportWindows_;
   std::unique_ptr<Workspace> workspace_;
@@ -146,8 +123,9 @@ std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
   auto bus =
       GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return nullptr;
+  // GDBus would end the process with a silent SIGTERM when the bus goes; the application
+  // watches for that itself and leaves the way Quit does.
   g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-  g_signal_connect(bus.get(), "closed", G_CALLBACK(onBusClosed), nullptr);
   return std::make_unique<Services>(std::move(bus));
 }
 

@@ -17,7 +17,8 @@ class LinuxPlatform {
 };
 
 // Connects to the session bus and builds every service. Null when there is no session bus.
-// Losing the bus later ends the process with one line on stderr. Main thread; call once.
+// Losing the bus later asks the application to stop (Application::run), with one line on
+// stderr. Main thread; call once.
 std::unique_ptr<LinuxPlatform> makeLinuxPlatform();
 
 }  // namespace dv::platform::gtk

@@ -5,7 +5,10 @@
 // the session bus. Alerts, report windows and the clipboard live in the window helper
 // (window_proxies.h).
 
+#include <gio/gio.h>
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +31,11 @@ namespace dv::platform::gtk {
 
 // `iconDirectory` holds the panel and menu icons (absent: the host shows no icon).
 std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirectory);
-std::unique_ptr<Application> makeApplication();
+// The GLib main loop on the default context. `bus`, the session bus, is watched: losing it asks
+// the application to stop, with one line on stderr and exit status 1. terminate() sends what is
+// queued on it, after `beforeExit`, which is the last step of every way out.
+std::unique_ptr<Application> makeApplication(GDBusConnection* bus,
+                                             std::function<void()> beforeExit);
 std::unique_ptr<Workspace> makeWorkspace();
 // Finds the terminal emulator at every execute, from $TERMINAL and PATH as they are then.
 std::unique_ptr<ScriptRunner> makeScriptRunner();

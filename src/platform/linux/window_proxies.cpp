@@ -77,6 +77,15 @@ class AlertsProxy final : public Alerts {
     const int buttons = std::max<int>(1, static_cast<int>(alert.buttons.size()));
     // Without an answer from the helper: what Escape answers.
     const int escape = kFirstButton + buttons - 1;
+    // One alert at a time. The menu keeps answering while one is up, so another can be asked
+    // for (a second click, a flood of them); each would nest one more main loop inside this
+    // one, until the stack ran out. It is answered as Escape would answer it, unseen.
+    if (open_) return escape;
+    open_ = true;
+    const struct Closed {
+      bool& open;
+      ~Closed() { open = false; }
+    } closed{open_};
     struct Wait {
       GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
       std::optional<int> answer;
@@ -122,6 +131,7 @@ class AlertsProxy final : public Alerts {
 
  private:
   std::shared_ptr<WindowHelper> helper_;
+  bool open_ = false;  // an alert is up: runModal is waiting for its answer
 };
 
 // The text in a sealed memfd, read from its start; invalid when it cannot be made.

@@ -1,7 +1,11 @@
 #include "test_support.h"
 
 #include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +98,38 @@ std::vector<std::string> readFields(const std::string& path) {
     }
   }
   return fields;
+}
+
+PrivateBus::PrivateBus() {
+  const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
+  gint out = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(
+          nullptr, const_cast<char**>(argv), nullptr,
+          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+          nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return;
+  }
+  char c = 0;
+  while (::read(out, &c, 1) == 1 && c != '\n') address_ += c;
+  ::close(out);
+}
+
+void PrivateBus::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+}
+
+GDBusConnection* PrivateBus::connect() const {
+  return g_dbus_connection_new_for_address_sync(
+      address_.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
 }
 
 }  // namespace dv::platform::gtk::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -37,5 +39,25 @@ std::optional<std::string> readFile(const std::string& path);
 std::vector<std::string> entries(const std::string& directory);
 // NUL-separated fields of a file, as the recording scripts write them.
 std::vector<std::string> readFields(const std::string& path);
+
+// A dbus-daemon of its own, with the session configuration, gone with the object (or stop()).
+class PrivateBus {
+ public:
+  PrivateBus();
+  ~PrivateBus() { stop(); }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  // Empty when the daemon could not be started (the failure is reported).
+  const std::string& address() const { return address_; }
+  // Ends the daemon: every connection to it is closed.
+  void stop();
+  // A new connection of its own to this bus (not the process's shared one).
+  GDBusConnection* connect() const;
+
+ private:
+  GPid pid_ = 0;
+  std::string address_;
+};
 
 }  // namespace dv::platform::gtk::testing
