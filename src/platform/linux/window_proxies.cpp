@@ -153,8 +153,9 @@ FileDescriptor textFile(const std::string& text) {
 // A window in the helper, known there by `id`. A fresh helper knows no window: the first call
 // that reaches one builds it again from the layout and the last title.
 //
-// What the controller asks of a window goes to the helper in batches, one at a time: while a
-// batch is on its way, further requests wait here, a newer text replacing an older one. So a
+// What the controller asks of a window goes to the helper in batches, one at a time, each made
+// of what one turn of the main loop asked for: while a batch is on its way, further requests
+// wait here, a newer text replacing an older one. So a
 // helper that does not read holds at most one batch per window and this side at most one text
 // more, however often a report is opened meanwhile.
 class ReportWindowProxy final : public ReportWindow {
@@ -164,6 +165,8 @@ class ReportWindowProxy final : public ReportWindow {
       : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id, helper_)) {}
 
   ~ReportWindowProxy() override {
+    if (window_->later != 0) g_source_remove(window_->later);
+    window_->next = {};  // nothing more for a window that goes
     helper_->ifRunning([window = window_, helper = helper_.get()](GDBusConnection* connection,
                                                                   unsigned generation) {
       if (connection != nullptr && generation == window->builtIn) {
@@ -178,7 +181,7 @@ class ReportWindowProxy final : public ReportWindow {
   void setTitle(const std::string& title) override {
     window_->title = validUtf8(title);
     window_->next.title = true;
-    flush(window_);
+    later(window_);
   }
 
   void setText(const std::string& text) override {
@@ -189,17 +192,17 @@ class ReportWindowProxy final : public ReportWindow {
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here
-    flush(window_);
+    later(window_);
   }
 
   void scrollToBeginning() override {
     window_->next.scroll = true;
-    flush(window_);
+    later(window_);
   }
 
   void showAndMakeKey() override {
     window_->next.show = true;
-    flush(window_);
+    later(window_);
   }
 
  private:
@@ -241,6 +244,7 @@ class ReportWindowProxy final : public ReportWindow {
     std::optional<std::array<int, 4>> placement;  // where the user last left it
     Requests next;
     bool sending = false;  // a batch is waiting for a helper or on its way to it
+    guint later = 0;       // the idle source that sends what this turn of the loop asked for
   };
 
   // Remembers where the user leaves the window, for a helper started later.
@@ -282,6 +286,23 @@ class ReportWindowProxy final : public ReportWindow {
 
   // Sends the waiting requests as one batch once a helper runs, unless a batch is already on
   // its way: its answer sends them then. Nothing is sent when no helper can be started.
+  // Once the caller's turn of the main loop is over, so that the requests of one presentation
+  // (title, text, scroll, show) go as one batch.
+  static void later(const std::shared_ptr<Window>& window) {
+    if (window->later != 0 || window->sending) return;
+    window->later = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) {
+            window->later = 0;
+            flush(window);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
+
   static void flush(const std::shared_ptr<Window>& window) {
     const std::shared_ptr<WindowHelper> helper = window->helper.lock();
     if (!helper || window->sending || !window->next.any()) return;
