@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "main/app_delegate.h"
+#include "presentation/display_text.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/tool_output.h"
 
@@ -23,8 +24,9 @@ void AppDelegate::startReport(const std::string& title, std::vector<std::string>
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
   platform_.dispatch.asyncGlobal([weak, bg, title, arguments = std::move(arguments)] {
-    std::string text = toolbridge::stripANSI(
-        toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout));
+    // Off the main thread, like the run: a report may be tens of megabytes.
+    std::string text = presentation::withoutDirectionalOverrides(toolbridge::stripANSI(
+        toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout)));
     bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
       if (auto self = weak.lock()) self->finishReport(title, std::move(arguments), std::move(text));
     });

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "presentation/menu_builder.h"
@@ -20,12 +21,15 @@ constexpr const char* kReplacement = "\uFFFD";
 constexpr std::size_t kFirstWindow = 4096;
 
 // Embeddings and overrides (U+202A..U+202E) and isolates (U+2066..U+2069) reorder the text
-// around them: "$" U+202E "12.34" reads as $43.21. The marks (U+200E, U+200F, U+061C) are
-// invisible and can still move neutral characters such as "$" or "·", and no figure or status
-// word of the tool needs them.
+// around them: "$" U+202E "12.34" reads as $43.21. Each is three bytes starting with 0xE2.
+bool isEmbeddingOverrideOrIsolate(UChar32 c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// In a label, the marks (U+200E, U+200F, U+061C) go too: they are invisible and can still move
+// neutral characters such as "$" or "·", and no figure or status word of the tool needs them.
 bool isDirectionalFormatting(UChar32 c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
-         c == 0x200F || c == 0x061C;
+  return isEmbeddingOverrideOrIsolate(c) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 // Anything that would start a new line or act on the terminal-like text of a label.
@@ -100,6 +104,29 @@ std::string withEllipsis(std::string_view text, std::size_t end) {
 }
 
 }  // namespace
+
+// In place, moving only the runs between 0xE2 bytes: a report without one is not touched.
+// 0xE2 is never a continuation byte, so each one found starts a sequence or is a stray byte.
+std::string withoutDirectionalOverrides(std::string text) {
+  std::size_t next = text.find('\xE2');
+  if (next == std::string::npos) return text;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  std::size_t out = next;
+  while (next != std::string::npos) {
+    auto in = static_cast<int64_t>(next);
+    UChar32 c = 0;
+    U8_NEXT(bytes, in, length, c);
+    const auto after = static_cast<std::size_t>(in);
+    const std::size_t keepFrom = c >= 0 && isEmbeddingOverrideOrIsolate(c) ? after : next;
+    next = text.find('\xE2', after);
+    const std::size_t keepTo = next == std::string::npos ? text.size() : next;
+    std::memmove(text.data() + out, text.data() + keepFrom, keepTo - keepFrom);
+    out += keepTo - keepFrom;
+  }
+  text.resize(out);
+  return text;
+}
 
 std::string capText(std::string_view text, int limit) {
   const std::optional<std::size_t> end = cutAfter(text, limit);

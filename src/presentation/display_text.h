@@ -18,6 +18,12 @@ inline constexpr int kAdCharacters = 42;
 // one. Pure.
 std::string cleanToolText(std::string_view text, int limit);
 
+// `text` without the embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069), which
+// would reorder what follows them: "$" U+202E "10.99" reads as $99.01. For whole reports, whose
+// lines, tabs and direction marks are kept: right-to-left text needs no embedding to read
+// correctly. Every other byte is kept as it is. Pure.
+std::string withoutDirectionalOverrides(std::string text);
+
 // The first `limit` characters of `text` followed by "…" when it has more; otherwise `text`
 // unchanged. For text already cleaned, or text of our own around cleaned parts. Pure.
 std::string capText(std::string_view text, int limit);

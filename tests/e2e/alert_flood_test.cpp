@@ -48,16 +48,28 @@ TEST_P(AlertFlood, ShowsOneAlertAndTheApplicationKeepsAnswering) {
   EXPECT_TRUE(panel->open().has_value()) << "the menu stopped answering";
   panel->close();
 
-  if (GetParam() == Helper::stopped) {
-    ASSERT_EQ(::kill(helper, SIGCONT), 0);
-  }
+  if (GetParam() == Helper::stopped) ::kill(helper, SIGCONT);
   // Whatever the flood asked the helper for has reached it by now.
   spinFor(kSettle);
-  EXPECT_EQ(alertsShown(app->pid()), 1u);
+  // A flood that outlasts the answer deadline (a slow machine) sees the stopped helper ended
+  // for not answering, and its alert with it; the clicks after that may have opened the offer
+  // again in a fresh helper. Resumed in time, it still shows the one alert.
+  const bool ended = GetParam() == Helper::stopped &&
+                     app->log().find("the window helper did not answer") != std::string::npos;
+  const std::size_t shown = alertsShown(app->pid());
+  if (ended) {
+    EXPECT_LE(shown, 1u);
+  } else {
+    EXPECT_EQ(shown, 1u);
+  }
 
   // The offer still works as before: dismissed, and shown again for the next click.
-  ASSERT_TRUE(pressKeys(*alert, {"Escape"}));
-  EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  if (shown > 0) {
+    alert = waitForWindow(app->pid(), kAlertTitle);
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(pressKeys(*alert, {"Escape"}));
+    EXPECT_TRUE(waitForNoWindow(app->pid(), kAlertTitle));
+  }
   ASSERT_TRUE(panel->click({documents::kAppUpdateEntry}));
   alert = waitForWindow(app->pid(), kAlertTitle);
   ASSERT_TRUE(alert);

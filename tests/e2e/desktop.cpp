@@ -44,6 +44,7 @@ std::string quoteExec(const std::string& argument) {
 Desktop::Desktop() {
   const std::string prefix = root() + "/opt/duruduze vav";
   executable_ = prefix + "/bin/duruduze-vav";
+  windowHelper_ = prefix + "/libexec/duruduze-vav/duruduze-vav-windows";
   resources_ = prefix + "/share/duruduze-vav";
   home_ = root() + "/home of it's";
   configHome_ = root() + "/config home";
@@ -60,7 +61,7 @@ Desktop::Desktop() {
   copyExecutable(DV_APP_EXECUTABLE, executable_);
   // Its window helper where an installed one lives: <prefix>/libexec/duruduze-vav/.
   makeDirectories(prefix + "/libexec/duruduze-vav");
-  copyExecutable(DV_APP_WINDOW_HELPER, prefix + "/libexec/duruduze-vav/duruduze-vav-windows");
+  copyExecutable(DV_APP_WINDOW_HELPER, windowHelper_);
   fs::copy(std::string(DV_APP_RESOURCES) + "/icons", resources_ + "/icons",
            fs::copy_options::recursive);
   fs::copy(std::string(DV_APP_RESOURCES) + "/../icons", prefix + "/share/icons",

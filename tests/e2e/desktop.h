@@ -25,6 +25,8 @@ class Desktop {
 
   const std::string& root() const { return root_.path(); }
   const std::string& executable() const { return executable_; }
+  // The window helper, where an installed one lives: <prefix>/libexec/duruduze-vav/.
+  const std::string& windowHelper() const { return windowHelper_; }
   const std::string& resources() const { return resources_; }
   const std::string& home() const { return home_; }
   const std::string& configHome() const { return configHome_; }
@@ -70,6 +72,7 @@ class Desktop {
  private:
   dv::platform::gtk::testing::TempDir root_;
   std::string executable_;
+  std::string windowHelper_;
   std::string resources_;
   std::string home_;
   std::string configHome_;

@@ -69,6 +69,15 @@ void EndToEnd::restart() {
   launch();
 }
 
+std::optional<int> EndToEnd::endApplication(Ending how) {
+  if (how == Ending::quitEntry) {
+    EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
+  } else {
+    EXPECT_EQ(::kill(app->pid(), SIGTERM), 0);
+  }
+  return app->waitForExit();
+}
+
 std::optional<ToolRun> EndToEnd::waitForRun(Query query,
                                             const std::function<bool(const ToolRun&)>& accept,
                                             std::chrono::milliseconds deadline) {

@@ -20,6 +20,13 @@
 
 namespace dv::e2e {
 
+// The two ways the application is ended from outside: the user's Quit entry, or the session's
+// SIGTERM (at logout).
+enum class Ending { quitEntry, terminateSignal };
+inline const auto kEndingName = [](const ::testing::TestParamInfo<Ending>& info) {
+  return info.param == Ending::quitEntry ? std::string("QuitEntry") : std::string("Sigterm");
+};
+
 class EndToEnd : public ::testing::Test {
  protected:
   // Skips when this machine has a glimmet of its own at one of the system-wide install
@@ -37,6 +44,8 @@ class EndToEnd : public ::testing::Test {
   void launchHealthy(const std::string& update);
   // Quits the running application the way a session does, and starts it again.
   void restart();
+  // Ends the running application `how` and waits for it to exit; its exit status.
+  std::optional<int> endApplication(Ending how);
 
   // Waits for a run of `query` for which `accept` holds (any run when it is empty).
   std::optional<ToolRun> waitForRun(Query query,

@@ -159,8 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::re
 // A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
 // the application has gone nobody else would end them, so whatever is gone, the application
 // ended. It goes the same way whether the user quits or the session ends it with SIGTERM.
-enum class Ending { quitEntry, terminateSignal };
-
 class Ended : public EndToEnd, public testing::WithParamInterface<Ending> {};
 
 TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
@@ -175,12 +173,7 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   ASSERT_EQ(::kill(escaped, 0), 0);
 
   const pid_t application = app->pid();
-  if (GetParam() == Ending::quitEntry) {
-    EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
-  } else {
-    ASSERT_EQ(::kill(application, SIGTERM), 0);
-  }
-  EXPECT_EQ(app->waitForExit(), 0);
+  EXPECT_EQ(endApplication(GetParam()), 0);
   EXPECT_TRUE(spinUntil([&] { return processGone(escaped, application); }))
       << "the process that left the run's group outlived the application";
   EXPECT_TRUE(spinUntil([&] {
@@ -192,9 +185,7 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, Ended, testing::Values(Ending::quitEntry, Ending::terminateSignal),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           return info.param == Ending::quitEntry ? "QuitEntry" : "Sigterm";
-                         });
+                         kEndingName);
 
 }  // namespace
 }  // namespace dv::e2e

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -88,6 +89,53 @@ TEST_F(WindowHelper, ApplicationMapsNoToolkitAfterAReportAnAlertAndACopy) {
                     "this check holds once the item is served over D-Bus by GLib alone";
   }
   EXPECT_TRUE(toolkit.empty()) << toolkit.front() << " and " << toolkit.size() - 1 << " more";
+}
+
+// Quit, or the session's SIGTERM, while the helper is stopped: a stopped helper never sees its
+// connection close, so only the application can end it.
+class StoppedHelper : public AppUpdateOffered, public testing::WithParamInterface<Ending> {};
+
+TEST_P(StoppedHelper, IsEndedWithTheApplication) {
+  tool.answer(Query::report, "first\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForReport("Zavorido — earnings"));
+  const pid_t helper = windowHelperOf(app->pid());
+  ASSERT_GT(helper, 0);
+  ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+
+  const pid_t application = app->pid();
+  EXPECT_EQ(endApplication(GetParam()), 0);
+  const bool gone = spinUntil([&] { return processGone(helper, application); });
+  if (!gone) ::kill(helper, SIGKILL);
+  EXPECT_TRUE(gone) << "the stopped window helper outlived the application";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, StoppedHelper,
+                         testing::Values(Ending::quitEntry, Ending::terminateSignal), kEndingName);
+
+// A helper missing at launch (an update half-installed, a package being repaired) is looked for
+// again at the next need.
+using HelperInstalledLater = EndToEnd;
+
+TEST_F(HelperInstalledLater, IsFoundAtTheNextReport) {
+  namespace fs = std::filesystem;
+  const std::string away = desktop.windowHelper() + ".away";
+  fs::rename(desktop.windowHelper(), away);
+  ASSERT_NO_FATAL_FAILURE(launchHealthy(documents::kNoUpdates));
+  tool.answer(Query::report, "without a helper\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForRunsEnded(Query::report, 1));
+  EXPECT_TRUE(spinUntil([&] {
+    return app->log().find("cannot start the window helper") != std::string::npos;
+  })) << app->log();
+  EXPECT_EQ(windowHelperOf(app->pid()), -1);
+
+  fs::rename(away, desktop.windowHelper());
+  tool.answer(Query::report, "with a helper\n");
+  EXPECT_TRUE(panel->click({"Earnings detail…"}));
+  auto window = waitForReport("Zavorido — earnings");
+  ASSERT_TRUE(window) << "the helper installed after launch was not found";
+  EXPECT_TRUE(spinUntil([&] { return copyAllText(*window) == "with a helper\n"; }));
 }
 
 }  // namespace

@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\r\nb\r\n",
                                "a\nb\n"},
                       BodyCase{"Latin1BytesBecomeReplacementCharacters", "caf\xE9\nd\xE9j\xE0\n",
-                               "caf\uFFFD\nd\uFFFDj\uFFFD\n"}),
+                               "caf\uFFFD\nd\uFFFDj\uFFFD\n"},
+                      BodyCase{"DirectionOverridesGo",
+                               "Today  $\u202E10.99\u202C\n\u2067Total\u2069  $45.60\n",
+                               "Today  $10.99\nTotal  $45.60\n"},
+                      BodyCase{"RightToLeftTextStays", "\u05D4\u05D9\u05D5\u05DD  $1.23\n",
+                               "\u05D4\u05D9\u05D5\u05DD  $1.23\n"}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ToolThatCannotStartShowsTheFailureAsTheReport) {

@@ -123,6 +123,36 @@ TEST_P(HostileText, IsCleanedThenCut) {
 INSTANTIATE_TEST_SUITE_P(Presentation, HostileText, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ReportCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+// Whole reports keep their lines, tabs, marks and stray bytes; only what reorders text goes.
+const ReportCase kReportCases[] = {
+    {"OverrideCannotReverseAFigure", "$\u202E10.99\u202C\n", "$10.99\n"},
+    {"EveryEmbeddingOverrideAndIsolate",
+     "\u202A1\u202B2\u202C3\u202D4\u202E5\u20666\u20677\u20688\u20699\n", "123456789\n"},
+    {"AtBothEndsAndSideBySide", "\u202E\u2066a\tb\u2069\u202C", "a\tb"},
+    {"RightToLeftTextKept",
+     "\u05E8\u05D5\u05D5\u05D7: \u20AA12.34\n\u0627\u0644\u064A\u0648\u0645\n",
+     "\u05E8\u05D5\u05D5\u05D7: \u20AA12.34\n\u0627\u0644\u064A\u0648\u0645\n"},
+    {"MarksAndNeighboursKept", "a\u200Eb\u200Fc\u061C \u2014 \u2026 \u2028 \u2065 \u206A",
+     "a\u200Eb\u200Fc\u061C \u2014 \u2026 \u2028 \u2065 \u206A"},
+    {"StrayAndCutBytesKept", "\xE2\x80 \xE2 1\xff\xE2\x80\xAE", "\xE2\x80 \xE2 1\xff"},
+    {"Empty", "", ""},
+};
+
+class ReportText : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportText, LosesOnlyEmbeddingsOverridesAndIsolates) {
+  EXPECT_EQ(withoutDirectionalOverrides(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, ReportText, ::testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CleanToolText, HugeTextIsCutFromItsStart) {
   const std::string huge = "1" + std::string(22 * 1024 * 1024, '2');
   EXPECT_EQ(cleanToolText(huge, kTitleCharacters), "1" + std::string(63, '2') + kEllipsis);

@@ -43,7 +43,9 @@ class Services final : public LinuxPlatform {
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),
-        windowHelper_(std::make_shared<WindowHelper>(findWindowHelper(ownExecutable()))),
+        // Looked up at every start: a helper installed after launch is found at the next need.
+        windowHelper_(std::make_shared<WindowHelper>(
+            [executable = ownExecutable()] { return findWindowHelper(executable); })),
         alerts_(makeAlertsProxy(windowHelper_)),
         reportWindows_(makeReportWindowsProxy(windowHelper_)),
         workspace_(makeWorkspace()),
@@ -79,9 +81,9 @@ class Services final : public LinuxPlatform {
  private:
   // The last step of every way out (Quit, a terminating signal, the lost session bus), taken
   // after the controller has ended the tool runs: what else of ours must not outlive the
-  // process ends here. The window helper leaves when its connection closes, as it does with
-  // this process.
-  void beforeExit() {}
+  // process ends here. The window helper would leave when its connection closes with this
+  // process, but not while it is stopped or stuck: it is ended whatever its state.
+  void beforeExit() { windowHelper_->endHelper(); }
 
   std::optional<std::string> iconDirectory() const {
     auto resources = bundle_->resourcesDirectory();

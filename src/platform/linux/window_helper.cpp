@@ -1,7 +1,12 @@
 // Starting the helper never blocks the main loop: the socket pair and the spawn are immediate,
 // the D-Bus handshake runs asynchronously, and uses wait in a queue meanwhile. A helper that
-// does not complete the handshake within kStartSeconds is killed and counts as not started.
-// The child watch reaps every helper, however it ends.
+// does not complete the handshake within the start deadline is killed, with its process group
+// (a child it forked may hold its end of the socket), and counts as not started. The child
+// watch reaps every helper, however it ends.
+//
+// The ping that checks a helper with calls on their way is org.freedesktop.DBus.Peer.Ping,
+// which GDBus answers on the helper's connection thread: a helper whose main loop is merely
+// busy (a long text being laid out) still answers it; a stopped or hung process does not.
 
 #include "platform/linux/window_helper.h"
 
@@ -11,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -29,7 +35,6 @@ using posix::FileDescriptor;
 using posix::SpawnAttributes;
 using posix::SpawnFileActions;
 
-constexpr guint kStartSeconds = 10;
 // The helper's end of the socket pair, as the helper is told with --fd.
 constexpr int kHelperFd = 3;
 
@@ -39,14 +44,24 @@ WindowHelper* owner(gpointer token) {
   return *static_cast<Token*>(token)->get();
 }
 
+guint seconds(std::chrono::seconds deadline) {
+  return static_cast<guint>(std::max<std::chrono::seconds::rep>(1, deadline.count()));
+}
+
 }  // namespace
 
-WindowHelper::WindowHelper(std::optional<std::string> executable)
-    : executable_(std::move(executable)), alive_(std::make_shared<WindowHelper*>(this)) {}
+WindowHelper::WindowHelper(Locate locate, Deadlines deadlines)
+    : locate_(std::move(locate)),
+      deadlines_(deadlines),
+      alive_(std::make_shared<WindowHelper*>(this)) {}
+
+WindowHelper::WindowHelper(std::optional<std::string> executable, Deadlines deadlines)
+    : WindowHelper([executable = std::move(executable)] { return executable; }, deadlines) {}
 
 WindowHelper::~WindowHelper() {
   *alive_ = nullptr;
   if (timeout_ != 0) g_source_remove(timeout_);
+  if (watchdog_ != 0) g_source_remove(watchdog_);
   if (connecting_) g_cancellable_cancel(connecting_.get());
   if (connection_) dropConnection();
   flush(nullptr);
@@ -67,7 +82,8 @@ void WindowHelper::ifRunning(Use use) {
 }
 
 void WindowHelper::start() {
-  if (!executable_) {
+  const std::optional<std::string> executable = locate_();
+  if (!executable) {
     fail(std::string("it was found neither beside the executable nor in <prefix>/") +
          build::kHelperDir);
     return;
@@ -86,29 +102,30 @@ void WindowHelper::start() {
   actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   actions.duplicate(theirs.get(), kHelperFd);
   actions.closeFrom(kHelperFd + 1);
-  SpawnAttributes attributes(0);
+  // A group of its own: ending the group ends whatever the helper started, too.
+  SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
   if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
     fail(std::system_category().message(error));
     return;
   }
   const std::vector<std::string> arguments{"--fd=" + std::to_string(kHelperFd)};
-  CStringVector argv(*executable_, arguments);  // points into `arguments`
+  CStringVector argv(*executable, arguments);  // points into `arguments`
   pid_t pid = -1;
-  if (const int error = ::posix_spawn(&pid, executable_->c_str(), actions.get(), attributes.get(),
+  if (const int error = ::posix_spawn(&pid, executable->c_str(), actions.get(), attributes.get(),
                                       argv.get(), environ)) {
-    fail(*executable_ + ": " + std::system_category().message(error));
+    fail(*executable + ": " + std::system_category().message(error));
     return;
   }
   theirs.reset();
   pid_ = pid;
+  group_ = pid;
   g_child_watch_add(pid, &WindowHelper::onExit, new Token(alive_));
 
   GError* error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(ours.get(), &error));
   if (!socket) {
-    fail(error->message);
+    fail(error->message);  // ends the helper
     g_error_free(error);
-    ::kill(pid, SIGKILL);
     return;
   }
   ours.release();  // the socket owns it now
@@ -120,7 +137,27 @@ void WindowHelper::start() {
                         G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER, nullptr, connecting_.get(),
                         &WindowHelper::onConnected, new Token(alive_));
   g_free(guid);
-  timeout_ = g_timeout_add_seconds(kStartSeconds, &WindowHelper::onTimeout, this);
+  timeout_ = g_timeout_add_seconds(seconds(deadlines_.start), &WindowHelper::onTimeout, this);
+}
+
+void WindowHelper::killGroup() {
+  // The group outlives its leader while a child of the helper is in it; once the leader is
+  // reaped and no handshake waits on the group, nothing of it is ours to end.
+  if (group_ > 0) ::kill(-group_, SIGKILL);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);  // in case it left the group; reaped by its child watch
+    killed_ = pid_;
+  } else {
+    group_ = -1;
+  }
+}
+
+void WindowHelper::endHelper() {
+  if (timeout_ != 0) g_source_remove(timeout_);
+  timeout_ = 0;
+  if (connecting_) g_cancellable_cancel(connecting_.get());  // its callback says nothing
+  killGroup();
+  if (connection_) dropConnection();
 }
 
 void WindowHelper::fail(const std::string& why) {
@@ -130,10 +167,7 @@ void WindowHelper::fail(const std::string& why) {
                  why.c_str());
     lastFailure_ = why;
   }
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);  // reaped by its child watch
-    killed_ = pid_;
-  }
+  killGroup();
   flush(nullptr);
 }
 
@@ -152,8 +186,14 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   self->timeout_ = 0;
   self->connecting_.reset();
   if (!connection) {
-    self->fail(self->timedOut_ ? "it did not answer within " + std::to_string(kStartSeconds) + " s"
-                               : std::string(error->message));
+    if (self->timedOut_) {
+      self->fail("it did not answer within " + std::to_string(seconds(self->deadlines_.start)) +
+                 " s");
+    } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      self->flush(nullptr);  // ended on purpose (endHelper): nothing to report
+    } else {
+      self->fail(error->message);
+    }
     self->timedOut_ = false;
     g_error_free(error);
     return;
@@ -165,11 +205,7 @@ gboolean WindowHelper::onTimeout(gpointer data) {
   auto* self = static_cast<WindowHelper*>(data);
   self->timeout_ = 0;
   self->timedOut_ = true;
-  // Its end of the socket closes with it, which ends the handshake whatever state it is in.
-  if (self->pid_ > 0) {
-    ::kill(self->pid_, SIGKILL);
-    self->killed_ = self->pid_;
-  }
+  self->killGroup();
   if (self->connecting_) g_cancellable_cancel(self->connecting_.get());
   return G_SOURCE_REMOVE;
 }
@@ -200,6 +236,48 @@ void WindowHelper::flush(GDBusConnection* connection) {
     for (Use& use : uses) use(connection, generation_);
     if (connection != connection_.get()) connection = nullptr;  // closed by a use
   }
+}
+
+void WindowHelper::watchAnswers() {
+  if (watchdog_ == 0) {
+    watchdog_ = g_timeout_add_seconds(seconds(deadlines_.answer), &WindowHelper::onWatch, this);
+  }
+}
+
+gboolean WindowHelper::onWatch(gpointer data) {
+  auto* self = static_cast<WindowHelper*>(data);
+  if (*self->inFlight_ == 0 || !self->connection_) {
+    self->watchdog_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (!self->pinging_) {
+    self->pinging_ = true;
+    g_dbus_connection_call(self->connection_.get(), nullptr, "/", "org.freedesktop.DBus.Peer",
+                           "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           static_cast<gint>(seconds(self->deadlines_.answer) * 1000), nullptr,
+                           &WindowHelper::onPong, new Token(self->alive_));
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply != nullptr) g_variant_unref(reply);
+  WindowHelper* self = owner(token);
+  delete static_cast<Token*>(token);
+  if (self != nullptr) {
+    self->pinging_ = false;
+    // Only silence counts: any other error is an answer, and a closed connection is handled
+    // where it closes.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
+        G_DBUS_CONNECTION(source) == self->connection_.get()) {
+      std::fprintf(stderr, "%s: the window helper did not answer within %u s; ending it\n",
+                   build::kProgramName, seconds(self->deadlines_.answer));
+      self->endHelper();
+    }
+  }
+  if (error != nullptr) g_error_free(error);
 }
 
 void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {
@@ -240,6 +318,7 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;
+    if (!self->connecting_) self->group_ = -1;
     // Its connection may not have reported the close yet: calls must not go to it meanwhile.
     if (self->connection_) self->dropConnection();
   }

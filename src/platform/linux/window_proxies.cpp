@@ -152,13 +152,21 @@ FileDescriptor textFile(const std::string& text) {
 
 // A window in the helper, known there by `id`. A fresh helper knows no window: the first call
 // that reaches one builds it again from the layout and the last title.
+//
+// What the controller asks of a window goes to the helper in batches, one at a time, each made
+// of what one turn of the main loop asked for: while a batch is on its way, further requests
+// wait here, a newer text replacing an older one. So a
+// helper that does not read holds at most one batch per window and this side at most one text
+// more, however often a report is opened meanwhile.
 class ReportWindowProxy final : public ReportWindow {
  public:
   ReportWindowProxy(std::shared_ptr<WindowHelper> helper, const ReportWindowLayout& layout,
                     std::uint32_t id)
-      : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id)) {}
+      : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id, helper_)) {}
 
   ~ReportWindowProxy() override {
+    if (window_->later != 0) g_source_remove(window_->later);
+    window_->next = {};  // nothing more for a window that goes
     helper_->ifRunning([window = window_, helper = helper_.get()](GDBusConnection* connection,
                                                                   unsigned generation) {
       if (connection != nullptr && generation == window->builtIn) {
@@ -172,43 +180,71 @@ class ReportWindowProxy final : public ReportWindow {
 
   void setTitle(const std::string& title) override {
     window_->title = validUtf8(title);
-    call("SetReportTitle", [title = window_->title, id = window_->id] {
-      return Message{g_variant_new("(us)", id, title.c_str()), nullptr};
-    });
+    window_->next.title = true;
+    later(window_);
   }
 
   void setText(const std::string& text) override {
-    auto file = std::make_shared<FileDescriptor>(textFile(text));
-    if (!file->valid()) {
+    FileDescriptor file = textFile(text);
+    if (!file.valid()) {
       std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
                    std::system_category().message(errno).c_str());
       return;
     }
-    call("SetReportText", [file, id = window_->id] {
-      int fd = file->release();
-      return Message{g_variant_new("(uh)", id, 0), g_unix_fd_list_new_from_array(&fd, 1)};
-    });
+    window_->next.text = std::move(file);  // an older text not yet sent is dropped here
+    later(window_);
   }
 
   void scrollToBeginning() override {
-    call("ScrollReportToBeginning", [id = window_->id] {
-      return Message{g_variant_new("(u)", id), nullptr};
-    });
+    window_->next.scroll = true;
+    later(window_);
   }
 
   void showAndMakeKey() override {
-    call("ShowReport", [id = window_->id] { return Message{g_variant_new("(u)", id), nullptr}; });
+    window_->next.show = true;
+    later(window_);
   }
 
  private:
-  // What a fresh helper needs to build the window; shared with calls still queued.
+  // Requests not yet sent, in the order a batch sends them.
+  struct Requests {
+    bool title = false;
+    FileDescriptor text;
+    bool scroll = false;
+    bool show = false;
+    bool retry = false;  // asked for again after a helper that went
+    bool any() const { return title || text.valid() || scroll || show; }
+    // Adds `lost` to these requests, which are newer: a newer text wins.
+    void takeOver(Requests& lost) {
+      title = title || lost.title;
+      if (!text.valid()) text = std::move(lost.text);
+      scroll = scroll || lost.scroll;
+      show = show || lost.show;
+      retry = true;
+    }
+  };
+
+  // Requests on their way, until every call of theirs is answered.
+  struct Batch {
+    Requests requests;
+    int unanswered = 0;
+    bool lost = false;  // a call failed because the helper went
+  };
+
+  // What a fresh helper needs to build the window, and the requests waiting for it; shared with
+  // the batch on its way.
   struct Window {
-    Window(const ReportWindowLayout& layout, std::uint32_t id) : layout(layout), id(id) {}
+    Window(const ReportWindowLayout& layout, std::uint32_t id, std::weak_ptr<WindowHelper> helper)
+        : layout(layout), id(id), helper(std::move(helper)) {}
     const ReportWindowLayout layout;
     const std::uint32_t id;
+    const std::weak_ptr<WindowHelper> helper;
     std::string title;
     unsigned builtIn = 0;  // the helper generation that has the window; 0: none
     std::optional<std::array<int, 4>> placement;  // where the user last left it
+    Requests next;
+    bool sending = false;  // a batch is waiting for a helper or on its way to it
+    guint later = 0;       // the idle source that sends what this turn of the loop asked for
   };
 
   // Remembers where the user leaves the window, for a helper started later.
@@ -228,44 +264,94 @@ class ReportWindowProxy final : public ReportWindow {
         new std::weak_ptr<Window>(window),
         [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
   }
-  using Message = std::pair<GVariant*, GUnixFDList*>;
 
-  // Sends `method` with the parameters `message` makes, once a helper runs; nothing when none
-  // can be started.
-  void call(const char* method, std::function<Message()> message) {
-    helper_->withConnection(
-        [window = window_, method, message = std::move(message), helper = helper_.get()](
-            GDBusConnection* connection, unsigned generation) {
-          if (connection == nullptr) return;
+  // The layout, plus where the user left the window in an earlier helper.
+  static GVariant* layoutWithPlacement(const Window& window) {
+    GVariant* layout = layoutToVariant(window.layout);
+    if (!window.placement) return layout;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    GVariantIter entries;
+    g_variant_iter_init(&entries, layout);
+    while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+      g_variant_builder_add_value(&builder, entry);
+      g_variant_unref(entry);
+    }
+    const auto& [x, y, width, height] = *window.placement;
+    g_variant_builder_add(&builder, "{sv}", "placement",
+                          g_variant_new("(iiii)", x, y, width, height));
+    g_variant_unref(g_variant_ref_sink(layout));
+    return g_variant_builder_end(&builder);
+  }
+
+  // Sends the waiting requests as one batch once a helper runs, unless a batch is already on
+  // its way: its answer sends them then. Nothing is sent when no helper can be started.
+  // Once the caller's turn of the main loop is over, so that the requests of one presentation
+  // (title, text, scroll, show) go as one batch.
+  static void later(const std::shared_ptr<Window>& window) {
+    if (window->later != 0 || window->sending) return;
+    window->later = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) {
+            window->later = 0;
+            flush(window);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
+
+  static void flush(const std::shared_ptr<Window>& window) {
+    const std::shared_ptr<WindowHelper> helper = window->helper.lock();
+    if (!helper || window->sending || !window->next.any()) return;
+    window->sending = true;
+    helper->withConnection(
+        [window, helper = helper.get()](GDBusConnection* connection, unsigned generation) {
+          // What has come in while the helper was starting goes too.
+          auto batch = std::make_shared<Batch>();
+          batch->requests = std::exchange(window->next, {});
+          if (connection == nullptr) {
+            window->sending = false;
+            return;
+          }
+          // The batch is answered when its last call is; a failed call counts as answered.
+          auto call = [&](const char* method, GVariant* parameters, GUnixFDList* fds = nullptr) {
+            ++batch->unanswered;
+            send(*helper, connection, method, parameters, fds,
+                 [window, batch](GVariant*, GError* error) {
+                   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) batch->lost = true;
+                   if (--batch->unanswered > 0) return;
+                   window->sending = false;
+                   // Lost with a helper that went (crashed, or ended for not answering): asked
+                   // for again from the next one, once, unless newer requests replace it.
+                   if (batch->lost && !batch->requests.retry)
+                     window->next.takeOver(batch->requests);
+                   flush(window);
+                 });
+          };
+          Requests& requests = batch->requests;
           if (generation != window->builtIn) {
-            GVariant* layout = layoutToVariant(window->layout);
-            if (window->placement) {
-              // Where the user left the window in an earlier helper: the layout plus that place.
-              GVariantBuilder builder;
-              g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-              GVariantIter entries;
-              g_variant_iter_init(&entries, layout);
-              while (GVariant* entry = g_variant_iter_next_value(&entries)) {
-                g_variant_builder_add_value(&builder, entry);
-                g_variant_unref(entry);
-              }
-              const auto& [x, y, width, height] = *window->placement;
-              g_variant_builder_add(&builder, "{sv}", "placement",
-                                    g_variant_new("(iiii)", x, y, width, height));
-              g_variant_unref(g_variant_ref_sink(layout));
-              layout = g_variant_builder_end(&builder);
-            }
             watchHidden(connection, window);
-            send(*helper, connection, "CreateReportWindow",
-                 g_variant_new("(u@a{sv})", window->id, layout));
-            if (!window->title.empty()) {
-              send(*helper, connection, "SetReportTitle",
-                   g_variant_new("(us)", window->id, window->title.c_str()));
-            }
+            call("CreateReportWindow",
+                 g_variant_new("(u@a{sv})", window->id, layoutWithPlacement(*window)));
+            requests.title = requests.title || !window->title.empty();
             window->builtIn = generation;
           }
-          auto [parameters, fds] = message();
-          send(*helper, connection, method, parameters, fds);
+          if (requests.title) {
+            call("SetReportTitle", g_variant_new("(us)", window->id, window->title.c_str()));
+          }
+          if (requests.text.valid()) {
+            // A copy goes; the batch keeps the text until it is answered, for a retry.
+            int fd = ::fcntl(requests.text.get(), F_DUPFD_CLOEXEC, 3);
+            if (fd < 0) fd = requests.text.release();
+            call("SetReportText", g_variant_new("(uh)", window->id, 0),
+                 g_unix_fd_list_new_from_array(&fd, 1));
+          }
+          if (requests.scroll) call("ScrollReportToBeginning", g_variant_new("(u)", window->id));
+          if (requests.show) call("ShowReport", g_variant_new("(u)", window->id));
+          if (batch->unanswered == 0) window->sending = false;
         });
   }
 

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::spinFor;
+using testing::spinPending;
 using testing::spinUntil;
 using testing::TempDir;
 using testing::writeFile;
@@ -37,6 +40,31 @@ using testing::writeFile;
 bool processGone(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
+
+// Ended: gone, or a zombie that only its parent has yet to collect (a process left behind by a
+// helper belongs to whoever adopts orphans here, which may never reap it).
+bool processEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// This process's open files.
+std::size_t openFiles() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Resumes a stopped process, if the test left one stopped, so that nothing stays stopped.
+struct ResumeAtEnd {
+  pid_t pid;
+  ~ResumeAtEnd() { ::kill(pid, SIGCONT); }
+};
 
 // Runs runModal, and `during` from inside its wait; returns runModal's answer.
 int runModalWhile(Alerts& alerts, const AlertSpec& alert, std::function<void()> during) {
@@ -277,6 +305,73 @@ TEST_F(WindowHelperTest, HelperLeavesAtOnceWhenItsConnectionCloses) {
   EXPECT_TRUE(spinUntil([&] { return processGone(pid); }, 10s));
 }
 
+// A stopped helper reads nothing: what is sent to it waits, and every report window text holds a
+// file. However often a report is opened meanwhile, what waits stays bounded, and the newest
+// text is the one the helper shows once it reads again.
+TEST_F(WindowHelperTest, StoppedHelperAndManyOpeningsKeepOpenFilesBounded) {
+  ASSERT_TRUE(present(*report, "Zavorido — earnings", "first\n"));
+  const pid_t pid = helper->pid();
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ResumeAtEnd resume{pid};
+  spinFor(200ms);
+  const std::size_t before = openFiles();
+  for (int i = 0; i < 500; ++i) {
+    report->setTitle("Zavorido — earnings");
+    report->setText("report " + std::to_string(i) + "\n");
+    report->scrollToBeginning();
+    report->showAndMakeKey();
+    spinPending();
+  }
+  spinFor(500ms);  // whatever the connection could write, it has written
+  EXPECT_LE(openFiles(), before + 8);
+
+  ::kill(pid, SIGCONT);
+  auto window = e2e::waitForWindow(pid, "Zavorido — earnings");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(spinUntil([&] { return e2e::copyAllText(*window) == "report 499\n"; }));
+}
+
+// A helper that stops answering (here: stopped) is ended within the answer deadline, and what
+// was asked of it meanwhile is shown by a fresh one.
+TEST_F(WindowHelperTest, HelperThatNeverAnswersIsEndedAndAFreshOneShowsTheReport) {
+  ASSERT_TRUE(present(*report, "Zavorido — earnings", "first\n"));
+  const pid_t stopped = helper->pid();
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  ResumeAtEnd resume{stopped};
+  ::testing::internal::CaptureStderr();
+  report->setText("second\n");
+  report->showAndMakeKey();
+  // Twice the default answer deadline: one tick to notice a call waiting, one for the ping.
+  const bool ended = spinUntil([&] { return processEnded(stopped); }, 60s);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended) << "the helper that never answered was kept";
+  EXPECT_NE(said.find("the window helper did not answer"), std::string::npos) << said;
+
+  ASSERT_TRUE(spinUntil([&] { return helper->pid() > 0 && helper->pid() != stopped; }));
+  auto window = e2e::waitForWindow(helper->pid(), "Zavorido — earnings");
+  ASSERT_TRUE(window) << "the report asked of the stopped helper was not shown by the next";
+  EXPECT_EQ(e2e::copyAllText(*window), "second\n");
+}
+
+// Silence is what ends a helper, not a long wait: an alert the user leaves up for many answer
+// deadlines keeps its helper, whose connection answers the pings meanwhile.
+TEST(WindowHelperDeadlines, AnAlertLeftUpLongKeepsItsHelper) {
+  auto helper = std::make_shared<WindowHelper>(
+      DV_WINDOW_HELPER, WindowHelper::Deadlines{.answer = std::chrono::seconds(1)});
+  auto alerts = makeAlertsProxy(helper);
+  pid_t shown = -1;
+  const int answer = runModalWhile(*alerts, {"Finish setup", "", {"Install", "Later"}}, [&] {
+    auto window = e2e::waitForWindow(helper->pid(), "Duruduze Vav");
+    if (!window) return;
+    shown = helper->pid();
+    spinFor(4s);
+    e2e::pressKeys(*window, {"Return"});
+  });
+  ASSERT_GT(shown, 0) << "no alert on the display";
+  EXPECT_EQ(answer, 1000) << "the alert was lost";
+  EXPECT_EQ(helper->pid(), shown);
+}
+
 // The copy travels to the helper without a reply: another application sees it a moment later.
 bool clipboardBecomes(const std::optional<std::string>& text) {
   return spinUntil([&] {
@@ -364,6 +459,25 @@ TEST(WindowHelperMissing, AlertsAnswerAsEscapeAndWindowsStayUnshown) {
     EXPECT_TRUE(spinUntil([&] { return helper->pid() == -1; }));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
+}
+
+// A helper that forks a child holding its end of the socket never completes the handshake; the
+// deadline ends the child too, not only the process that was started.
+TEST(WindowHelperMissing, HandshakeDeadlineEndsWhatTheHelperStarted) {
+  TempDir dir;
+  writeFile(dir.path() + "/forks",
+            "#!/bin/sh\nsleep 600 &\necho $! > '" + dir.path() + "/child'\nexec sleep 600\n", 0755);
+  auto helper = std::make_shared<WindowHelper>(dir.path() + "/forks");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(makeAlertsProxy(helper)->runModal({"Finish setup", "", {"Install", "Later"}}), 1001);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("did not answer within"), std::string::npos) << said;
+  const auto child = testing::readFile(dir.path() + "/child");
+  ASSERT_TRUE(child) << "the helper never forked";
+  const pid_t pid = std::stoi(*child);
+  const bool ended = spinUntil([&] { return processEnded(pid); });
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the helper's child outlived the handshake deadline";
 }
 
 }  // namespace
