@@ -4,10 +4,20 @@
 // that show no label. A panel cannot colour a label, so the dim state also picks the dimmed icon.
 //
 // Opening: the host opens the menu on its own and tells the application only through the
-// exported root item. "about-to-show" (the xfce host sends AboutToShowGroup([0]) and never an
-// "opened" event) counts as menu-needs-update followed by menu-will-open; an "opened" event that
-// follows it belongs to the same opening and is not counted again, while an "opened" event on its
-// own (hosts that send no about-to-show) counts.
+// exported root item. "about-to-show" counts as menu-needs-update followed by menu-will-open; an
+// "opened" event that follows it belongs to the same opening and is not counted again, while an
+// "opened" event on its own (hosts that send no about-to-show) counts.
+//
+// An open menu keeps its rows: rows set while it is open (the refresh the opening starts lands
+// then) wait, and are shown when it closes; only the rebuild asked for by menu-needs-update goes
+// out at once. Hosts differ in what they say. Qt hosts and GNOME send about-to-show, "opened" and
+// "closed" on the root. The GTK hosts (xfce's indicator plugin, Waybar) send only about-to-show
+// for the root, and "opened"/"closed" for submenus; nothing tells when their menu went away. So an
+// opening ends at "closed", when a row is chosen (every host closes its menu then), at the next
+// opening, or, when the host never said "opened" for it, once the host has been silent about the
+// menu for kQuietClose: rows that waited then go out while the menu is most likely closed, and a
+// host that never says "closed" cannot leave the menu stale. A host that does not announce
+// openings at all gets every change at once.
 
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
@@ -25,6 +35,11 @@
 
 namespace dv::platform::gtk {
 namespace {
+
+// How long a GTK host's menu counts as open after the last thing the host said about it. Long
+// enough to read the menu and move into a submenu, short enough that rows held back are in place
+// before the next opening.
+constexpr guint kQuietCloseMilliseconds = 10000;
 
 // The label guide: the title with every digit made a zero, so "$12.34" and "$98.76" reserve
 // the same width.
@@ -57,7 +72,8 @@ class NotifierStatusItem final : public StatusItem {
   NotifierStatusItem(GDBusConnection* bus, std::shared_ptr<const Icons> icons)
       : icons_(std::move(icons)),
         callbacks_(std::make_shared<MenuCallbacks>()),
-        context_{icons_.get(), [this](const MenuItem& item) { choose(item); }},
+        context_{icons_.get(), [this](const MenuItem& item) { choose(item); },
+                 [this] { stillOpen(); }},
         root_(GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new())) {
     auto description = describe(*icons_);
     std::string menuPath = StatusNotifierItem::objectPathFor(description.id) + "/Menu";
@@ -73,6 +89,7 @@ class NotifierStatusItem final : public StatusItem {
 
   ~NotifierStatusItem() override {
     g_signal_handlers_disconnect_by_data(root_.get(), this);
+    if (closeTimer_ != 0) g_source_remove(closeTimer_);
     rows_.reset();
   }
 
@@ -95,25 +112,67 @@ class NotifierStatusItem final : public StatusItem {
   bool hasMenu() const override { return rows_ != nullptr; }
 
   void setMenuItems(const std::vector<MenuItem>& items) override {
-    if (rows_ == nullptr || (synced_ && items == shown_)) return;
+    if (rows_ == nullptr) return;
+    if (open_ && !updating_) {
+      waiting_ = items;
+      return;
+    }
+    show(items);
+  }
+
+ private:
+  void show(const std::vector<MenuItem>& items) {
+    waiting_.reset();
+    if (synced_ && items == shown_) return;
     rows_->sync(items);
     shown_ = items;
     synced_ = true;
   }
 
- private:
-  void opening() {
+  // `quietClose`: the host may never say "closed" for this opening.
+  void opening(bool quietClose) {
+    closed();
     // A copy: the callbacks may replace the menu's rows, never the callbacks themselves, but a
     // copy keeps this safe either way.
     MenuCallbacks callbacks = *callbacks_;
+    updating_ = true;
     if (callbacks.needsUpdate) callbacks.needsUpdate();
+    updating_ = false;
+    open_ = true;
+    if (quietClose) closeAfter(kQuietCloseMilliseconds);
     if (callbacks.willOpen) callbacks.willOpen();
+  }
+
+  // The host said something about the open menu (a submenu opened or closed): it is in use.
+  void stillOpen() {
+    if (closeTimer_ != 0) closeAfter(kQuietCloseMilliseconds);
+  }
+
+  void closed() {
+    if (closeTimer_ != 0) g_source_remove(closeTimer_);
+    closeTimer_ = 0;
+    announced_ = false;
+    open_ = false;
+    if (waiting_) show(std::vector<MenuItem>(std::move(*waiting_)));
+  }
+
+  void closeAfter(guint milliseconds) {
+    if (closeTimer_ != 0) g_source_remove(closeTimer_);
+    closeTimer_ = g_timeout_add(
+        milliseconds,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<NotifierStatusItem*>(data);
+          self->closeTimer_ = 0;
+          self->closed();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   static gboolean onAboutToShow(DbusmenuMenuitem*, gpointer data) {
     auto* self = static_cast<NotifierStatusItem*>(data);
+    self->opening(true);
     self->announced_ = true;
-    self->opening();
     return FALSE;
   }
 
@@ -121,17 +180,25 @@ class NotifierStatusItem final : public StatusItem {
     auto* self = static_cast<NotifierStatusItem*>(data);
     std::string event = name != nullptr ? name : "";
     if (event == DBUSMENU_MENUITEM_EVENT_OPENED) {
-      if (!self->announced_) self->opening();
+      if (self->announced_) {
+        // The host that says "opened" says "closed" too: the opening lasts until then.
+        if (self->closeTimer_ != 0) g_source_remove(self->closeTimer_);
+        self->closeTimer_ = 0;
+      } else {
+        self->opening(false);
+      }
       self->announced_ = false;
     } else if (event == DBUSMENU_MENUITEM_EVENT_CLOSED) {
-      self->announced_ = false;
+      self->closed();
     }
     return FALSE;
   }
 
   // The action runs after the click has been handled: it may rebuild this very menu (removing
-  // the item whose signal is running) or wait for a modal alert.
+  // the item whose signal is running) or wait for a modal alert. The host closes its menu on a
+  // choice, so rows that waited go out then too, just before the action runs.
   void choose(const MenuItem& item) {
+    if (open_) closeAfter(0);
     auto* chosen = new Chosen{callbacks_, item.action, item.representedObject};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -154,8 +221,12 @@ class NotifierStatusItem final : public StatusItem {
   GObjectPtr<DbusmenuServer> server_;
   std::unique_ptr<MenuRows> rows_;
   std::vector<MenuItem> shown_;
+  std::optional<std::vector<MenuItem>> waiting_;  // set while the menu was open
   bool synced_ = false;
+  bool open_ = false;       // the host shows the menu: its rows stay as they are
+  bool updating_ = false;   // inside menu-needs-update, whose rows go out at once
   bool announced_ = false;  // an about-to-show came and its "opened" event has not
+  guint closeTimer_ = 0;    // ends an opening the host may never say "closed" for
 };
 
 class NotifierStatusBar final : public StatusBar {
