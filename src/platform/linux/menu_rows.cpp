@@ -95,6 +95,14 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
   while (rows_.size() > items.size()) rows_.pop_back();
 }
 
+std::vector<int> MenuRows::submenuIds() const {
+  std::vector<int> ids;
+  for (const auto& row : rows_) {
+    if (row->submenu) ids.push_back(dbusmenu_menuitem_get_id(row->exported.get()));
+  }
+  return ids;
+}
+
 std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
   auto row = std::make_unique<Row>();
   row->type = rowTypeFor(item);

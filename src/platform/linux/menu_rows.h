@@ -47,6 +47,8 @@ class MenuRows {
   MenuRows& operator=(const MenuRows&) = delete;
 
   void sync(const std::vector<MenuItem>& items);
+  // The exported ids of the rows that open a submenu, in order.
+  std::vector<int> submenuIds() const;
 
  private:
   struct Row;

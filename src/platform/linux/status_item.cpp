@@ -6,7 +6,8 @@
 // Opening: the host opens the menu on its own and tells the application only through the
 // exported root item. "about-to-show" counts as menu-needs-update followed by menu-will-open; an
 // "opened" event that follows it belongs to the same opening and is not counted again, while an
-// "opened" event on its own (hosts that send no about-to-show) counts.
+// "opened" event on its own (hosts that send no about-to-show) counts, and so does one that comes
+// before the about-to-show (GNOME's order), which then is not counted again until "closed".
 //
 // An open menu keeps its rows: rows set while it is open (the refresh the opening starts lands
 // then) wait, and are shown when it closes; only the rebuild asked for by menu-needs-update goes
@@ -74,12 +75,13 @@ class NotifierStatusItem final : public StatusItem {
         callbacks_(std::make_shared<MenuCallbacks>()),
         context_{icons_.get(), [this](const MenuItem& item) { choose(item); },
                  [this] { stillOpen(); }},
-        root_(GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new())) {
+        root_(GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new())),
+        bus_(GObjectPtr<GDBusConnection>::retain(bus)) {
     auto description = describe(*icons_);
-    std::string menuPath = StatusNotifierItem::objectPathFor(description.id) + "/Menu";
-    description.menuPath = menuPath;
+    menuPath_ = StatusNotifierItem::objectPathFor(description.id) + "/Menu";
+    description.menuPath = menuPath_;
     item_ = std::make_unique<StatusNotifierItem>(bus, std::move(description));
-    server_ = GObjectPtr<DbusmenuServer>::adopt(dbusmenu_server_new(menuPath.c_str()));
+    server_ = GObjectPtr<DbusmenuServer>::adopt(dbusmenu_server_new(menuPath_.c_str()));
     dbusmenu_server_set_root(server_.get(), root_.get());
     g_signal_connect(root_.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(onAboutToShow),
                      this);
@@ -152,6 +154,7 @@ class NotifierStatusItem final : public StatusItem {
     if (closeTimer_ != 0) g_source_remove(closeTimer_);
     closeTimer_ = 0;
     announced_ = false;
+    saysClosed_ = false;
     open_ = false;
     if (waiting_) show(std::vector<MenuItem>(std::move(*waiting_)));
   }
@@ -171,9 +174,26 @@ class NotifierStatusItem final : public StatusItem {
 
   static gboolean onAboutToShow(DbusmenuMenuitem*, gpointer data) {
     auto* self = static_cast<NotifierStatusItem*>(data);
+    // GNOME says "opened" first: its about-to-show belongs to that opening.
+    if (self->saysClosed_) return FALSE;
     self->opening(true);
     self->announced_ = true;
     return FALSE;
+  }
+
+  // Plasma's and LXQt's menu importers ask for a submenu's rows only when it is about to be
+  // shown, after Qt has placed it by its empty size: beside a menu that touches the screen's
+  // right edge it then grows off the screen instead of opening to the left. A LayoutUpdated
+  // naming each submenu as the menu opens makes them fetch those rows at once, so that a submenu
+  // is placed by its real size. Hosts that read the whole layout on this signal read it again
+  // and find nothing changed; the GTK hosts never say "opened" for the menu.
+  void announceSubmenus() {
+    if (!bus_ || rows_ == nullptr) return;
+    for (int id : rows_->submenuIds()) {
+      g_dbus_connection_emit_signal(bus_.get(), nullptr, menuPath_.c_str(),
+                                    "com.canonical.dbusmenu", "LayoutUpdated",
+                                    g_variant_new("(ui)", 0u, id), nullptr);
+    }
   }
 
   static gboolean onEvent(DbusmenuMenuitem*, const gchar* name, GVariant*, guint, gpointer data) {
@@ -188,6 +208,8 @@ class NotifierStatusItem final : public StatusItem {
         self->opening(false);
       }
       self->announced_ = false;
+      self->saysClosed_ = true;
+      self->announceSubmenus();
     } else if (event == DBUSMENU_MENUITEM_EVENT_CLOSED) {
       self->closed();
     }
@@ -217,16 +239,19 @@ class NotifierStatusItem final : public StatusItem {
   std::shared_ptr<MenuCallbacks> callbacks_;
   MenuRows::Context context_;
   GObjectPtr<DbusmenuMenuitem> root_;
+  GObjectPtr<GDBusConnection> bus_;
+  std::string menuPath_;
   std::unique_ptr<StatusNotifierItem> item_;
   GObjectPtr<DbusmenuServer> server_;
   std::unique_ptr<MenuRows> rows_;
   std::vector<MenuItem> shown_;
   std::optional<std::vector<MenuItem>> waiting_;  // set while the menu was open
   bool synced_ = false;
-  bool open_ = false;       // the host shows the menu: its rows stay as they are
-  bool updating_ = false;   // inside menu-needs-update, whose rows go out at once
-  bool announced_ = false;  // an about-to-show came and its "opened" event has not
-  guint closeTimer_ = 0;    // ends an opening the host may never say "closed" for
+  bool open_ = false;        // the host shows the menu: its rows stay as they are
+  bool updating_ = false;    // inside menu-needs-update, whose rows go out at once
+  bool announced_ = false;   // an about-to-show came and its "opened" event has not
+  bool saysClosed_ = false;  // the host said "opened" for this opening
+  guint closeTimer_ = 0;     // ends an opening the host may never say "closed" for
 };
 
 class NotifierStatusBar final : public StatusBar {

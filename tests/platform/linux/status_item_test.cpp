@@ -158,6 +158,14 @@ class StatusItemTest : public ::testing::Test {
     return layout ? labels(layout->root) : std::vector<std::string>{};
   }
 
+  // Whether the exported layout comes to satisfy `ready` before the deadline.
+  bool showsSoon(const std::function<bool(const ExportedItem&)>& ready) {
+    return spinUntil([&] {
+      auto layout = client.layout(bus, menu);
+      return layout && ready(layout->root);
+    });
+  }
+
   std::optional<testing::Layout> layoutWhen(const std::function<bool(const ExportedItem&)>& ready) {
     std::optional<testing::Layout> layout;
     spinUntil([&] {
@@ -343,6 +351,25 @@ TEST_F(StatusItemTest, EachOpeningIsOneNeedsUpdateThenOneWillOpen) {
                                 "willOpen", "needsUpdate", "willOpen", "needsUpdate", "willOpen"}));
 }
 
+// GNOME says "opened" before its about-to-show: one opening, and one that only "closed" ends (a
+// later rebuild waits, however long the menu stays open).
+TEST_F(StatusItemTest, GnomesOpenedThenAboutToShowIsOneOpening) {
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  spinPending();
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"needsUpdate", "willOpen"}));
+  item_->setMenuItems(sampleMenu("$4.00"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));  // asked again within the same opening
+  spinFor(std::chrono::milliseconds(300));
+  auto open = client.layout(bus, menu);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(findByLabel(open->root, "Today: $1.23"));
+  EXPECT_EQ(recorder.count("needsUpdate"), 1);
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  EXPECT_TRUE(
+      showsSoon([](const ExportedItem& root) { return findByLabel(root, "Today: $4.00"); }));
+}
+
 TEST_F(StatusItemTest, RebuildDuringAboutToShowReachesTheHost) {
   recorder.duringNeedsUpdate = [] { item_->setMenuItems(sampleMenu("$9.99")); };
   ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
@@ -485,7 +512,7 @@ TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
   item_->setMenuItems(offlineMenu());
   spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(shownLabels(), shown);
-  EXPECT_TRUE(layoutWhen([](const ExportedItem& root) {
+  EXPECT_TRUE(showsSoon([](const ExportedItem& root) {
     return findByLabel(root, "note: live fetch unavailable") != nullptr;
   }));
 
@@ -512,6 +539,28 @@ TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
       layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $3.00"); });
   ASSERT_TRUE(next);
   EXPECT_EQ(findByLabel(next->root, "note: live fetch unavailable"), nullptr);
+}
+
+// Qt hosts fetch a submenu's rows only when it is about to show, too late for placing it: the
+// opening names each submenu in a LayoutUpdated, so that they fetch the rows beforehand.
+TEST_F(StatusItemTest, OpeningNamesEachSubmenuSoQtHostsFetchItsRowsEarly) {
+  auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(layout);
+  const int charts = findByLabel(layout->root, "Earnings charts")->id;
+  const int display = findByLabel(layout->root, "Display")->id;
+  client.watchChanges(bus, menu);
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(spinUntil([&] { return client.layoutParents().size() >= 2; }));
+  EXPECT_EQ(client.layoutParents(), (std::vector<int>{charts, display}));
+
+  // A GTK host's opening (no "opened") gets none.
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  client.watchChanges(bus, menu);
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  ASSERT_TRUE(client.layout(bus, menu));
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(client.layoutParents().empty());
 }
 
 // Info rows show label and value with ": " instead of the TAB the model carries, which Qt hosts
