@@ -11,14 +11,14 @@
 //
 // An open menu keeps its rows: rows set while it is open (the refresh the opening starts lands
 // then) wait, and are shown when it closes; only the rebuild asked for by menu-needs-update goes
-// out at once. Hosts differ in what they say. Qt hosts and GNOME send about-to-show, "opened" and
-// "closed" on the root. The GTK hosts (xfce's indicator plugin, Waybar) send only about-to-show
-// for the root, and "opened"/"closed" for submenus; nothing tells when their menu went away. So an
-// opening ends at "closed", when a row is chosen (every host closes its menu then), at the next
-// opening, or, when the host never said "opened" for it, once the host has been silent about the
-// menu for kQuietClose: rows that waited then go out while the menu is most likely closed, and a
-// host that never says "closed" cannot leave the menu stale. A host that does not announce
-// openings at all gets every change at once.
+// out at once. Hosts differ in what they say: Plasma and GNOME send about-to-show, "opened" and
+// "closed" on the root, LXQt about-to-show and "closed". The GTK hosts (xfce's indicator plugin,
+// Waybar) send only about-to-show for the root, and "opened"/"closed" for submenus; nothing tells
+// when their menu went away. So an opening ends at "closed", when a row is chosen (every host
+// closes its menu then), at the next opening, or, when the host never said "opened" for it, once
+// the host has said nothing about the menu for ten seconds: rows that waited then go out while
+// the menu is most likely closed, and a host that never says "closed" cannot leave the menu
+// stale. A host that does not announce openings at all gets every change at once.
 
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
@@ -181,12 +181,12 @@ class NotifierStatusItem final : public StatusItem {
     return FALSE;
   }
 
-  // Plasma's and LXQt's menu importers ask for a submenu's rows only when it is about to be
-  // shown, after Qt has placed it by its empty size: beside a menu that touches the screen's
-  // right edge it then grows off the screen instead of opening to the left. A LayoutUpdated
-  // naming each submenu as the menu opens makes them fetch those rows at once, so that a submenu
-  // is placed by its real size. Hosts that read the whole layout on this signal read it again
-  // and find nothing changed; the GTK hosts never say "opened" for the menu.
+  // Plasma's menu importer asks for a submenu's rows only when it is about to be shown, after Qt
+  // has placed it by its empty size: beside a menu that touches the screen's right edge it then
+  // grows off the screen instead of opening to the left. A LayoutUpdated naming each submenu as the
+  // menu opens makes it fetch those rows at once, so that a submenu is placed by its real size.
+  // Hosts that read the whole layout on this signal read it again and find nothing changed; the GTK
+  // hosts never say "opened" for the menu.
   void announceSubmenus() {
     if (!bus_ || rows_ == nullptr) return;
     for (int id : rows_->submenuIds()) {

@@ -541,9 +541,9 @@ TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
   EXPECT_EQ(findByLabel(next->root, "note: live fetch unavailable"), nullptr);
 }
 
-// Qt hosts fetch a submenu's rows only when it is about to show, too late for placing it: the
-// opening names each submenu in a LayoutUpdated, so that they fetch the rows beforehand.
-TEST_F(StatusItemTest, OpeningNamesEachSubmenuSoQtHostsFetchItsRowsEarly) {
+// Plasma fetches a submenu's rows only when it is about to show, too late for placing it: the
+// opening names each submenu in a LayoutUpdated, so that Plasma fetches the rows beforehand.
+TEST_F(StatusItemTest, OpeningNamesEachSubmenuSoPlasmaFetchesItsRowsEarly) {
   auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
   ASSERT_TRUE(layout);
   const int charts = findByLabel(layout->root, "Earnings charts")->id;
