@@ -15,10 +15,11 @@
 // "closed" on the root, LXQt about-to-show and "closed". The GTK hosts (xfce's indicator plugin,
 // Waybar) send only about-to-show for the root, and "opened"/"closed" for submenus; nothing tells
 // when their menu went away. So an opening ends at "closed", when a row is chosen (every host
-// closes its menu then), at the next opening, or, when the host never said "opened" for it, once
-// the host has said nothing about the menu for ten seconds: rows that waited then go out while
-// the menu is most likely closed, and a host that never says "closed" cannot leave the menu
-// stale. A host that does not announce openings at all gets every change at once.
+// closes its menu then), at the next opening, or, when the host never said "opened" for it and
+// did not say "closed" for its last opening either, once the host has said nothing about the
+// menu for ten seconds: rows that waited then go out while the menu is most likely closed, and a
+// host that never says "closed" cannot leave the menu stale. A host that does not announce
+// openings at all gets every change at once.
 
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
@@ -176,7 +177,10 @@ class NotifierStatusItem final : public StatusItem {
     auto* self = static_cast<NotifierStatusItem*>(data);
     // GNOME says "opened" first: its about-to-show belongs to that opening.
     if (self->saysClosed_) return FALSE;
-    self->opening(true);
+    // An opening that is still open when the next one begins was never closed: this host does
+    // not say "closed" (the panel may have been replaced by one that does not).
+    if (self->open_) self->hostCloses_ = false;
+    self->opening(!self->hostCloses_);
     self->announced_ = true;
     return FALSE;
   }
@@ -211,6 +215,7 @@ class NotifierStatusItem final : public StatusItem {
       self->saysClosed_ = true;
       self->announceSubmenus();
     } else if (event == DBUSMENU_MENUITEM_EVENT_CLOSED) {
+      self->hostCloses_ = true;
       self->closed();
     }
     return FALSE;
@@ -251,6 +256,7 @@ class NotifierStatusItem final : public StatusItem {
   bool updating_ = false;    // inside menu-needs-update, whose rows go out at once
   bool announced_ = false;   // an about-to-show came and its "opened" event has not
   bool saysClosed_ = false;  // the host said "opened" for this opening
+  bool hostCloses_ = false;  // the host said "closed" for its last opening (LXQt does, GTK not)
   guint closeTimer_ = 0;     // ends an opening the host may never say "closed" for
 };
 

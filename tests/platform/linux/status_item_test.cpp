@@ -507,8 +507,12 @@ TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
   ASSERT_TRUE(quiet);
   const std::vector<std::string> shown = labels(quiet->root);
 
-  // Left alone.
+  // The fixture's host said "closed" last; an opening still open at the next one shows that this
+  // host does not.
   ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+
+  // Left alone.
   item_->setMenuItems(offlineMenu());
   spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(shownLabels(), shown);
@@ -539,6 +543,23 @@ TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
       layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $3.00"); });
   ASSERT_TRUE(next);
   EXPECT_EQ(findByLabel(next->root, "note: live fetch unavailable"), nullptr);
+}
+
+// LXQt says about-to-show and "closed", never "opened": once it has said "closed", an opening
+// lasts until it says so again, however long the menu stays open.
+TEST_F(StatusItemTest, AHostThatSaysClosedKeepsItsMenuAsItIsUntilItDoes) {
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  auto open = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(open);
+  item_->setMenuItems(offlineMenu());
+  spinFor(std::chrono::seconds(12));  // longer than the menu of a host that never says "closed"
+  EXPECT_EQ(shownLabels(), labels(open->root));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  EXPECT_TRUE(showsSoon([](const ExportedItem& root) {
+    return findByLabel(root, "note: live fetch unavailable") != nullptr;
+  }));
 }
 
 // Plasma fetches a submenu's rows only when it is about to show, too late for placing it: the
