@@ -5,7 +5,8 @@ Each application runs in a desktop of its own: a private Xvfb display, a private
 bus with the StatusNotifierWatcher (ayatana-indicator-application-service) on it, and a
 throwaway HOME whose ~/.local/bin/glimmet is the shared fixture tool. The driver plays the
 panel over D-Bus: it finds the item through the watcher, reads its label and opens its exported
-menu (com.canonical.dbusmenu AboutToShow + Event "opened"), exactly as a host does.
+menu (com.canonical.dbusmenu AboutToShow + Event "opened", and "closed" after), exactly as a host
+does.
 
 Both applications are measured in the same run and their phases are interleaved opening by
 opening, so a noisy neighbour on the machine weighs on both alike. Every figure is a ratio, a
@@ -311,6 +312,9 @@ class Desktop:
     def opened(self):
         self.menu_call("Event", GLib.Variant("(isvu)", (0, "opened", GLib.Variant("i", 0), 0)))
 
+    def closed(self):
+        self.menu_call("Event", GLib.Variant("(isvu)", (0, "closed", GLib.Variant("i", 0), 0)))
+
     def layout(self):
         _, root = self.menu_call("GetLayout", GLib.Variant("(iias)", (0, -1, [])))
         return root
@@ -358,8 +362,8 @@ def complete_layout(root):
     labels = [c[1].get("label", "") for c in rows]
     submenus = [c for c in rows if c[1].get("children-display") == "submenu"]
     return (
-        any(re.match(r"Today\s+\$1\.23$", label) for label in labels)
-        and any(re.match(r"Lifetime\s+\$45\.60$", label) for label in labels)
+        any(re.match(r"Today:?\s+\$1\.23$", label) for label in labels)
+        and any(re.match(r"Lifetime:?\s+\$45\.60$", label) for label in labels)
         and len(submenus) == 2
         and all(len(visible_children(s)) == 4 for s in submenus)
         and labels[-1:] == ["Quit Duruduze Vav"]
@@ -391,6 +395,7 @@ def openings(desktops, count):
             d.opened()
         for d in desktops:
             d.wait_runs(expected[d.name], f"opening {i + 1}")
+            d.closed()
     settle(desktops, 1.0)
     return {
         d.name: (cpu_seconds(d.pid) - cpu0[d.name], d.runs() - runs0[d.name]) for d in desktops
@@ -417,6 +422,7 @@ def layout_latencies(desktops, count):
             times[d.name].append(held - start)
             d.opened()
             d.wait_runs(before + 1, f"latency opening {i + 1}")
+            d.closed()
     return times
 
 

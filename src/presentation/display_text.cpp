@@ -2,9 +2,11 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -61,40 +63,87 @@ std::string clean(std::string_view text) {
   return out;
 }
 
-// The byte offset where the first `limit` characters of `text` end, or nothing when `text` has
-// no more than `limit` characters. Counts extended grapheme clusters, so an emoji with a
-// skin-tone modifier, a flag, a ZWJ family or a letter with a combining accent is one character
-// and is never cut in the middle. ICU reads the UTF-8 in place; any bad byte counts as U+FFFD.
-std::optional<std::size_t> cutAfter(std::string_view text, int limit) {
-  // Every character takes at least one byte: a text no longer than `limit` bytes has nothing to
-  // cut, and needs no break rules loaded. Most rows and titles end here.
-  if (text.size() <= static_cast<std::size_t>(limit)) return std::nullopt;
+// Columns of one code point: 2 for East Asian wide and fullwidth characters, emoji shown as such
+// and the emoji presentation selector; 0 for combining marks and format characters; 1 otherwise.
+int codePointColumns(UChar32 c) {
+  if (c == 0xFE0F || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
+      u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR)) {
+    return 2;
+  }
+  const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH));
+  if (width == U_EA_WIDE || width == U_EA_FULLWIDTH) return 2;
+  const auto category = static_cast<UCharCategory>(u_charType(c));
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) {
+    return 0;
+  }
+  return 1;
+}
+
+// Columns of one character: its widest code point. An emoji sequence joined by ZWJ or a letter
+// with its accents is one glyph, as wide as its widest part, not the sum of its parts.
+int clusterColumns(std::string_view cluster) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(cluster.data());
+  const auto length = static_cast<int32_t>(cluster.size());
+  int widest = 0;
+  for (int32_t i = 0; i < length && widest < 2;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    const int columns = c < 0 ? 1 : codePointColumns(c);
+    if (columns > widest) widest = columns;
+  }
+  return widest;
+}
+
+// Calls `visit(start, end)` with the byte range of each character of `text`, in order, until it
+// returns false. Characters are extended grapheme clusters, so an emoji with a skin-tone modifier,
+// a flag, a ZWJ family or a letter with a combining accent is one character. ICU reads the UTF-8
+// in place; any bad byte counts as U+FFFD. Without the break rules there is no sound way to
+// count: code points stand in, which may split a character but never a code point.
+template <typename Visit>
+void forEachCharacter(std::string_view text, Visit visit) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> clusters(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  // Without the break rules there is no sound way to count: cut after `limit` code points, which
-  // may split a character but never a code point.
   if (U_FAILURE(status) || !clusters) {
     utext_close(utext);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int64_t>(text.size());
-    int64_t offset = 0;
-    for (int i = 0; i < limit; ++i) {
-      if (offset >= length) return std::nullopt;
-      U8_FWD_1(bytes, offset, length);
+    for (int64_t start = 0, end = 0; start < length; start = end) {
+      U8_FWD_1(bytes, end, length);
+      if (!visit(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) break;
     }
-    if (offset >= length) return std::nullopt;
-    return static_cast<std::size_t>(offset);
+    return;
   }
   clusters->setText(utext, status);
-  int32_t end = clusters->first();
-  for (int i = 0; i < limit && end != icu::BreakIterator::DONE; ++i) end = clusters->next();
-  utext_close(utext);
-  if (end == icu::BreakIterator::DONE || static_cast<std::size_t>(end) >= text.size()) {
-    return std::nullopt;
+  for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
+       start = end, end = clusters->next()) {
+    if (!visit(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) break;
   }
-  return static_cast<std::size_t>(end);
+  utext_close(utext);
+}
+
+// The byte offset where the longest start of `text` of at most `limit` characters and `columns`
+// columns ends, or nothing when `text` as a whole is within both; never a place inside a
+// character.
+std::optional<std::size_t> cutAfter(std::string_view text, int limit, int columns) {
+  // Every character takes at least one byte, and a two-column one at least three: a text no
+  // longer in bytes than either bound has nothing to cut, and needs no break rules loaded. Most
+  // rows and titles end here.
+  if (text.size() <= static_cast<std::size_t>(std::min(limit, columns))) return std::nullopt;
+  std::optional<std::size_t> cut;
+  int count = 0;
+  int width = 0;
+  forEachCharacter(text, [&](std::size_t start, std::size_t end) {
+    width += clusterColumns(text.substr(start, end - start));
+    if (count == limit || width > columns) {
+      cut = start;
+      return false;
+    }
+    ++count;
+    return true;
+  });
+  return cut;
 }
 
 std::string withEllipsis(std::string_view text, std::size_t end) {
@@ -128,8 +177,8 @@ std::string withoutDirectionalOverrides(std::string text) {
   return text;
 }
 
-std::string capText(std::string_view text, int limit) {
-  const std::optional<std::size_t> end = cutAfter(text, limit);
+std::string capText(std::string_view text, int limit, int columns) {
+  const std::optional<std::size_t> end = cutAfter(text, limit, columns);
   if (!end) return std::string(text);
   return withEllipsis(text, *end);
 }
@@ -138,7 +187,7 @@ std::string capText(std::string_view text, int limit) {
 // cleaned whole. A character boundary followed by more text inside the window is final: later
 // text can only join the window's last character, never move an earlier boundary. The window
 // therefore only has to hold `limit` characters and the start of one more.
-std::string cleanToolText(std::string_view text, int limit) {
+std::string cleanToolText(std::string_view text, int limit, int columns) {
   for (std::size_t window = kFirstWindow;; window *= 4) {
     std::size_t size = window < text.size() ? window : text.size();
     // Never split a UTF-8 sequence at the window's edge: move back to the start of the code
@@ -149,11 +198,20 @@ std::string cleanToolText(std::string_view text, int limit) {
       size = static_cast<std::size_t>(edge);
     }
     const std::string cleaned = clean(text.substr(0, size));
-    if (const std::optional<std::size_t> end = cutAfter(cleaned, limit)) {
+    if (const std::optional<std::size_t> end = cutAfter(cleaned, limit, columns)) {
       return withEllipsis(cleaned, *end);
     }
     if (size == text.size()) return cleaned;
   }
+}
+
+int displayColumns(std::string_view text) {
+  int width = 0;
+  forEachCharacter(text, [&](std::size_t start, std::size_t end) {
+    width += clusterColumns(text.substr(start, end - start));
+    return true;
+  });
+  return width;
 }
 
 std::string shortenAdText(const std::string& text) {

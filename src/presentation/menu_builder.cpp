@@ -18,13 +18,14 @@ constexpr const char* kEllipsis = "\u2026";        // "…"
 constexpr const char* kStaleSuffix = "  (stale)";  // two spaces
 
 // Every text of the tool that reaches a row goes through here first; rows holding such text are
-// cut as a whole with row().
+// cut as a whole with row(). Both bound the width too: one wide row would widen the whole menu,
+// and its submenus would then open off the screen's edge.
 std::string tool(const std::string& text) {
-  return cleanToolText(text, kMenuRowCharacters);
+  return cleanToolText(text, kMenuRowCharacters, kMenuRowColumns);
 }
 
 std::string row(const std::string& title) {
-  return capText(title, kMenuRowCharacters);
+  return capText(title, kMenuRowCharacters, kMenuRowColumns);
 }
 
 MenuEntry separator() {
@@ -87,10 +88,11 @@ std::string versionOrUnknown(const std::optional<std::string>& v) {
 
 // The entry does not carry the link: openAd reads it from the newest status when chosen.
 MenuEntry adEntry(const Status& s) {
-  MenuEntry e = action("Ad: " + shortenAdText(*s.ad_text), MenuAction::openAd);
-  std::string tip = s.ad_url ? tool(*s.ad_url) : "";
+  MenuEntry e = action(row("Ad: " + shortenAdText(*s.ad_text)), MenuAction::openAd);
+  // The tooltip is not drawn in the menu: only the character bound applies to it.
+  std::string tip = s.ad_url ? cleanToolText(*s.ad_url, kMenuRowCharacters) : "";
   if (s.ad_fresh == false) tip += kStaleSuffix;
-  e.toolTip = row(tip);
+  e.toolTip = capText(tip, kMenuRowCharacters);
   return e;
 }
 

@@ -174,22 +174,22 @@ void AppUpdateOffered::SetUp() {
 std::vector<std::string> ExpectedMenu::rows() const {
   std::vector<std::string> rows;
   rows.push_back(header + " (disabled) ●" + headerDot);
-  if (token) rows.push_back("token\t" + *token + " (disabled)");
+  if (token) rows.push_back("token: " + *token + " (disabled)");
   rows.push_back("---");
   for (const std::string& update : updates) rows.push_back(update + " ●green");
   if (!updates.empty()) rows.push_back("---");
-  rows.push_back("Today\t" + today + " (disabled)");
-  rows.push_back("Lifetime\t" + lifetime + " (disabled)");
-  if (note) rows.push_back("note\tlive fetch unavailable (disabled)");
+  rows.push_back("Today: " + today + " (disabled)");
+  rows.push_back("Lifetime: " + lifetime + " (disabled)");
+  if (note) rows.push_back("note: live fetch unavailable (disabled)");
   rows.push_back("---");
-  rows.push_back("Earnings detail… Ctrl+E");
-  rows.push_back("Ad history… Ctrl+H");
+  rows.push_back("Earnings detail…");
+  rows.push_back("Ad history…");
   rows.push_back("Earnings charts ▸");
-  rows.push_back("  Daily Ctrl+D");
+  rows.push_back("  Daily");
   rows.push_back("  Weekly");
   rows.push_back("  Monthly");
   rows.push_back("  Yearly");
-  rows.push_back("Status & auth… Ctrl+S");
+  rows.push_back("Status & auth…");
   rows.push_back("---");
   if (ad) rows.push_back(*ad);
   rows.push_back(std::string("Open ") + DV_SITE_NAME);
@@ -202,10 +202,10 @@ std::vector<std::string> ExpectedMenu::rows() const {
     rows.push_back(std::string("  ") + label + (mode == raw ? " [x]" : " [ ]"));
   }
   rows.push_back("---");
-  rows.push_back("Refresh now Ctrl+R");
+  rows.push_back("Refresh now");
   rows.push_back(std::string("Launch at login") + (login ? " [x]" : " [ ]"));
   rows.push_back("---");
-  rows.push_back("Quit Duruduze Vav Ctrl+Q");
+  rows.push_back("Quit Duruduze Vav");
   return rows;
 }
 

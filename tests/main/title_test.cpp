@@ -207,7 +207,7 @@ TEST_F(ControllerTest, AHugeHostileFigureReachesTheBarAndMenuShortAndClean) {
             (fakes::ToolTipDraw{shown, "Duruduze Vav \u00B7 healthy\nUpdated 08:15"}));
   const platform::MenuItem* today = fake.statusBar.findItemStartingWith("Today\t");
   ASSERT_TRUE(today);
-  EXPECT_EQ(today->title, "Today\t$1 " + std::string(120 - 9, '2') + "\u2026");
+  EXPECT_EQ(today->title, "Today\t$1 " + std::string(47 - 9, '2') + "\u2026");
 }
 
 }  // namespace

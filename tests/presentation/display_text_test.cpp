@@ -177,6 +177,66 @@ TEST(CleanToolText, MultiByteCharactersAcrossTheFirstLookStayWhole) {
   }
 }
 
+struct ColumnsCase {
+  const char* name;
+  std::string text;
+  int columns;
+};
+
+const ColumnsCase kColumnsCases[] = {
+    {"Empty", "", 0},
+    {"Latin", "Today", 5},
+    {"AccentedLatin", "\u00E9" + kEAcute, 2},
+    {"Cjk", "\u65E5\u672C\u8A9E", 6},
+    {"Hangul", "\uD55C\uAE00", 4},
+    {"HangulJamoAreOneSyllable", "\u1112\u1161\u11AB", 2},
+    {"FullwidthLetters", "\uFF21\uFF22", 4},
+    {"HalfwidthKatakana", "\uFF71\uFF72", 2},
+    {"EmojiWithModifier", kThumbsUpMedium, 2},
+    {"Flag", kFlagGermany, 2},
+    {"ZwjFamilyIsOneGlyph", kFamily, 2},
+    {"TextSymbolAsEmoji", "\u2764\uFE0F", 2},
+    {"TextSymbol", "\u2764", 1},
+    {"LoneCombiningMark", "\u0301", 0},
+    {"ZeroWidthSpaceAndSoftHyphen", "a\u200Bb\u00ADc", 3},
+    {"Mixed", "Ad: \u65E5\u672C " + kFamily + "!", 12},
+};
+
+class DisplayColumns : public ::testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(DisplayColumns, CountsWideAsTwoAndInvisibleAsNothing) {
+  EXPECT_EQ(displayColumns(GetParam().text), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, DisplayColumns, ::testing::ValuesIn(kColumnsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CapText, CutsAtTheColumnBoundAsWellAsTheCharacterBound) {
+  const std::string wide = "\u65E5";  // 2 columns
+  // 10 columns: five wide characters fit, a sixth does not.
+  EXPECT_EQ(capText(repeat(wide, 5), 120, 10), repeat(wide, 5));
+  EXPECT_EQ(capText(repeat(wide, 6), 120, 10), repeat(wide, 5) + kEllipsis);
+  // A wide character that would end past the bound goes whole.
+  EXPECT_EQ(capText("a" + repeat(wide, 5), 120, 10), "a" + repeat(wide, 4) + kEllipsis);
+  // Emoji sequences are never split, and zero-width parts cost nothing.
+  EXPECT_EQ(capText(repeat(kFamily, 6), 120, 10), repeat(kFamily, 5) + kEllipsis);
+  EXPECT_EQ(capText(repeat(kEAcute, 10), 120, 10), repeat(kEAcute, 10));
+  EXPECT_EQ(capText(repeat("a\u200B", 12), 120, 10), repeat("a\u200B", 10) + kEllipsis);
+  // Whichever bound comes first cuts.
+  EXPECT_EQ(capText(repeat("a", 20), 8, 10), repeat("a", 8) + kEllipsis);
+  EXPECT_EQ(capText(repeat("a", 20), 12, 10), repeat("a", 10) + kEllipsis);
+}
+
+TEST(CleanToolText, CutsAtTheColumnBoundAfterCleaning) {
+  const std::string wide = "\uFF21";  // fullwidth A
+  EXPECT_EQ(cleanToolText("\u202E" + repeat(wide, 3) + "\u202C", 120, 6), repeat(wide, 3));
+  EXPECT_EQ(cleanToolText(repeat(wide, 4000), 120, 6), repeat(wide, 3) + kEllipsis);
+  // Only the start of a huge text is read, also for the column bound.
+  const std::string huge(22 * 1024 * 1024, 'x');
+  EXPECT_EQ(cleanToolText(huge, kMenuRowCharacters, kMenuRowColumns),
+            std::string(kMenuRowColumns, 'x') + kEllipsis);
+}
+
 TEST(CapText, KeepsOurOwnControlsAndCutsTheWhole) {
   EXPECT_EQ(capText("Today\t$1.00", 8), "Today\t$1\u2026");
   EXPECT_EQ(capText("Today\t$1", 9), "Today\t$1");

@@ -469,14 +469,24 @@ TEST(BuildMenu, NoteRowOnlyForANonEmptyEarningsError) {
 // ---- ad entry ----
 
 TEST(BuildMenu, AdEntryTitleIsShortenedAdText) {
-  const std::string flag = "\U0001F1EB\U0001F1F7";
+  // 42 characters of two code points each, one column each: shown whole; one more is cut.
+  const std::string accented = "e\u0301";
   std::string fortyTwo;
-  for (int i = 0; i < 42; ++i) fortyTwo += flag;
+  for (int i = 0; i < 42; ++i) fortyTwo += accented;
   Status s;
   s.ad_text = fortyTwo;
   EXPECT_EQ(entryFor(inputs(s), MenuAction::openAd).title, "Ad: " + fortyTwo);
   s.ad_text = fortyTwo + "!";
   EXPECT_EQ(entryFor(inputs(s), MenuAction::openAd).title, "Ad: " + fortyTwo + "\u2026");
+
+  // Flags are two columns each: the row stops at the width of the longest Latin ad row.
+  const std::string flag = "\U0001F1EB\U0001F1F7";
+  std::string flags;
+  for (int i = 0; i < 42; ++i) flags += flag;
+  std::string fit;
+  for (int i = 0; i < 21; ++i) fit += flag;
+  s.ad_text = flags;
+  EXPECT_EQ(entryFor(inputs(s), MenuAction::openAd).title, "Ad: " + fit + "\u2026");
 
   // Placed right before the website entry, selectable, no key.
   const std::vector<MenuEntry> menu = buildMenu(inputs(s));
@@ -563,7 +573,7 @@ TEST(BuildMenu, WebsiteNameFollowsOpen) {
 }
 
 // Every row built from the tool's text shows one line in reading order and at most 120
-// characters, then "…"; the rows of our own text keep their TAB.
+// characters and 47 columns, then "…"; the rows of our own text keep their TAB.
 TEST(BuildMenu, HostileToolTextIsCleanedAndCutInEveryRow) {
   const std::string huge(22 * 1024 * 1024, '7');
   Status s;
@@ -582,14 +592,14 @@ TEST(BuildMenu, HostileToolTextIsCleanedAndCutInEveryRow) {
 
   ASSERT_GE(menu.size(), 8u);
   EXPECT_EQ(menu[0].title, "ACTIVE root \u00B7 health ko");
-  EXPECT_EQ(menu[1].title, "token\tenv \u00B7 CC " + std::string(120 - 15, '7') + "\u2026");
+  EXPECT_EQ(menu[1].title, "token\tenv \u00B7 CC " + std::string(47 - 15, '7') + "\u2026");
   const MenuEntry* update = findAction(menu, MenuAction::runCliUpdate);
   ASSERT_NE(update, nullptr);
   EXPECT_EQ(update->title,
-            "\u2B06 Update glimmet CLI \u2192 " + std::string(120 - 23, '7') + "\u2026");
+            "\u2B06 Update glimmet CLI \u2192 " + std::string(47 - 23, '7') + "\u2026");
   const MenuEntry* today = findTitle(menu, "Today");
   ASSERT_NE(today, nullptr);
-  EXPECT_EQ(today->title, "Today\t$" + std::string(113, '7') + "\u2026");
+  EXPECT_EQ(today->title, "Today\t$" + std::string(47 - 7, '7') + "\u2026");
   const MenuEntry* lifetime = findTitle(menu, "Lifetime");
   ASSERT_NE(lifetime, nullptr);
   EXPECT_EQ(lifetime->title, "Lifetime\t$ ]0;t 9");

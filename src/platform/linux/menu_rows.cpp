@@ -24,12 +24,18 @@ bool selectable(const MenuItem& item) {
 }
 
 // dbusmenu labels mark a mnemonic with an underscore; a doubled one is a plain underscore.
-std::string exportedLabel(const std::string& title) {
-  std::string clean = validUtf8(title);
+std::string exportedLabel(const MenuItem& item) {
+  std::string clean = validUtf8(item.title);
   std::string label;
-  label.reserve(clean.size());
+  label.reserve(clean.size() + 1);
+  bool separated = item.kind != MenuItemKind::info;
   for (char c : clean) {
     if (c == '_') label += '_';
+    if (c == '\t' && !separated) {
+      label += ": ";
+      separated = true;
+      continue;
+    }
     label += c;
   }
   return label;
@@ -47,11 +53,10 @@ struct MenuRows::Row {
   DbusmenuMenuitem* parent = nullptr;
   const Context* context = nullptr;
   MenuItem item;  // what the exported item shows now
-  gulong handler = 0;
   std::unique_ptr<MenuRows> submenu;
 
   ~Row() {
-    if (handler != 0) g_signal_handler_disconnect(exported.get(), handler);
+    g_signal_handlers_disconnect_by_data(exported.get(), this);
     submenu.reset();
     dbusmenu_menuitem_child_delete(parent, exported.get());
   }
@@ -71,7 +76,7 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
     if (row.item == items[i]) continue;
     // A row that now stands for another entry gets a new item, and with it a new id: a host
     // clicking from the layout it held before then reaches nothing rather than the wrong action.
-    // The shortcut is part of that, so that no host keeps showing a key the row no longer has.
+    // The key is part of that: a row with another key stands for another entry.
     if (row.type == rowTypeFor(items[i]) && row.item.submenu.empty() == items[i].submenu.empty() &&
         row.item.action == items[i].action && row.item.keyEquivalent == items[i].keyEquivalent) {
       update(row, items[i], false);
@@ -88,6 +93,14 @@ void MenuRows::sync(const std::vector<MenuItem>& items) {
     rows_.push_back(std::move(row));
   }
   while (rows_.size() > items.size()) rows_.pop_back();
+}
+
+std::vector<int> MenuRows::submenuIds() const {
+  std::vector<int> ids;
+  for (const auto& row : rows_) {
+    if (row->submenu) ids.push_back(dbusmenu_menuitem_get_id(row->exported.get()));
+  }
+  return ids;
 }
 
 std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
@@ -110,8 +123,8 @@ std::unique_ptr<MenuRows::Row> MenuRows::makeRow(const MenuItem& item) {
   }
   update(*row, item, true);
   if (row->type != RowType::separator) {
-    row->handler = g_signal_connect(row->exported.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                    G_CALLBACK(onActivated), row.get());
+    g_signal_connect(row->exported.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                     G_CALLBACK(onActivated), row.get());
   }
   return row;
 }
@@ -126,7 +139,7 @@ void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
 
   if (fresh || item.title != old.title) {
     dbusmenu_menuitem_property_set(exported, DBUSMENU_MENUITEM_PROP_LABEL,
-                                   exportedLabel(item.title).c_str());
+                                   exportedLabel(item).c_str());
   }
   if (fresh || item.style != old.style) {
     const std::string* dot = item.style ? context_->icons->menuDot(item.style->color) : nullptr;
@@ -147,14 +160,6 @@ void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
                                            ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
                                            : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
   }
-  if (fresh && item.keyEquivalent.size() == 1) {  // a changed key gets a new row (see sync)
-    const gchar* modifier = DBUSMENU_MENUITEM_SHORTCUT_CONTROL;
-    const gchar* key = item.keyEquivalent.c_str();
-    const gchar* parts[] = {modifier, key};
-    GVariant* combination = g_variant_new_strv(parts, 2);
-    dbusmenu_menuitem_property_set_variant(exported, DBUSMENU_MENUITEM_PROP_SHORTCUT,
-                                           g_variant_new_array(nullptr, &combination, 1));
-  }
   if (fresh || item.toolTip != old.toolTip) {
     // The protocol has no tooltip; the accessible description is where hosts may find it.
     if (item.toolTip) {
@@ -169,10 +174,26 @@ void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
       dbusmenu_menuitem_property_set(exported, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
                                      DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
       row.submenu = std::make_unique<MenuRows>(exported, context_);
+      g_signal_connect(exported, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
+                       G_CALLBACK(onSubmenuAboutToShow), &row);
+      g_signal_connect(exported, DBUSMENU_MENUITEM_SIGNAL_EVENT, G_CALLBACK(onSubmenuEvent), &row);
     }
     row.submenu->sync(item.submenu);
   }
   row.item = item;
+}
+
+gboolean MenuRows::onSubmenuAboutToShow(DbusmenuMenuitem*, gpointer data) {
+  const Context& context = *static_cast<Row*>(data)->context;
+  if (context.used) context.used();
+  return FALSE;
+}
+
+gboolean MenuRows::onSubmenuEvent(DbusmenuMenuitem*, const gchar*, GVariant*, guint,
+                                  gpointer data) {
+  const Context& context = *static_cast<Row*>(data)->context;
+  if (context.used) context.used();
+  return FALSE;  // the default handler still turns "clicked" into item-activated
 }
 
 void MenuRows::onActivated(DbusmenuMenuitem*, guint, gpointer data) {

@@ -19,16 +19,25 @@ namespace dv::platform::gtk {
 // at all when nothing changed.
 //
 // Mapping: separators are separator items; rows with a state are check items; styled rows carry
-// a dot of their colour as icon-data (the exported menu has no text colour); key equivalents are
-// Ctrl shortcuts; an underscore in a title is doubled, so it stays an underscore rather than
-// marking a mnemonic; invalid UTF-8 is cleaned first. A row is enabled only when it is enabled
-// and has an action or a submenu, as a menu with automatic enabling shows it.
+// a dot of their colour as icon-data (the exported menu has no text colour); an underscore in a
+// title is doubled, so it stays an underscore rather than marking a mnemonic; invalid UTF-8 is
+// cleaned first. A row is enabled only when it is enabled and has an action or a submenu, as a
+// menu with automatic enabling shows it.
+//
+// Key equivalents are not exported: no host sends the key of a shortcut it draws back as a click,
+// and the GTK hosts log a critical for every shortcut row they build. An info row's TAB between
+// label and value becomes ": ": Qt hosts draw what follows a TAB as a right-aligned shortcut
+// column (which widens the menu by the longest value), GNOME at its own tab stops (so "Today" and
+// "Lifetime" put their values at different places).
 class MenuRows {
  public:
   struct Context {
     const Icons* icons;
     // An enabled row with an action was clicked. Called inside the menu item's own signal.
     std::function<void(const MenuItem& item)> chosen;
+    // The host said something about a submenu (about to show it, opened, closed): the menu is
+    // in use.
+    std::function<void()> used;
   };
 
   // `parent` and `context` outlive this object.
@@ -38,12 +47,17 @@ class MenuRows {
   MenuRows& operator=(const MenuRows&) = delete;
 
   void sync(const std::vector<MenuItem>& items);
+  // The exported ids of the rows that open a submenu, in order.
+  std::vector<int> submenuIds() const;
 
  private:
   struct Row;
   std::unique_ptr<Row> makeRow(const MenuItem& item);
   void update(Row& row, const MenuItem& item, bool fresh);
   static void onActivated(DbusmenuMenuitem* exported, guint timestamp, gpointer data);
+  static gboolean onSubmenuAboutToShow(DbusmenuMenuitem* exported, gpointer data);
+  static gboolean onSubmenuEvent(DbusmenuMenuitem* exported, const gchar* name, GVariant* value,
+                                 guint timestamp, gpointer data);
 
   DbusmenuMenuitem* parent_;
   const Context* context_;

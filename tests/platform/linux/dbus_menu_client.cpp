@@ -255,14 +255,20 @@ bool DbusMenuClient::aboutToShowGroup(const std::string& bus, const std::string&
 void DbusMenuClient::watchChanges(const std::string& bus, const std::string& menu) {
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
   changeSignals_ = 0;
+  layoutParents_.clear();
   subscription_ = g_dbus_connection_signal_subscribe(
       connection_, bus.c_str(), kMenuInterface, nullptr, menu.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
-         gpointer data) {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+         GVariant* parameters, gpointer data) {
+        auto* self = static_cast<DbusMenuClient*>(data);
         std::string name = signal;
-        if (name == "LayoutUpdated" || name == "ItemsPropertiesUpdated") {
-          ++static_cast<DbusMenuClient*>(data)->changeSignals_;
+        if (name == "LayoutUpdated" || name == "ItemsPropertiesUpdated") ++self->changeSignals_;
+        if (name == "LayoutUpdated" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ui)"))) {
+          guint32 revision = 0;
+          gint32 parent = 0;
+          g_variant_get(parameters, "(ui)", &revision, &parent);
+          self->layoutParents_.push_back(parent);
         }
       },
       this, nullptr);

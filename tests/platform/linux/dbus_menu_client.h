@@ -81,11 +81,14 @@ class DbusMenuClient {
   // Counts the menu's change signals (LayoutUpdated, ItemsPropertiesUpdated) from `bus`.
   void watchChanges(const std::string& bus, const std::string& menu);
   int changeSignals() const { return changeSignals_; }
+  // The parent id of each LayoutUpdated signal since watchChanges, in order.
+  const std::vector<int>& layoutParents() const { return layoutParents_; }
 
  private:
   GDBusConnection* connection_ = nullptr;
   guint subscription_ = 0;
   int changeSignals_ = 0;
+  std::vector<int> layoutParents_;
 };
 
 // Depth-first search for the first item whose label is `label`.

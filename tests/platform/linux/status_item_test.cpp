@@ -148,6 +148,25 @@ class StatusItemTest : public ::testing::Test {
     menu = *client.menuPath(bus);
   }
 
+  // An opening a test left open would hold back the next test's rows.
+  void TearDown() override {
+    client.event(bus, menu, 0, "closed");
+    spinPending();
+  }
+
+  std::vector<std::string> shownLabels() {
+    auto layout = client.layout(bus, menu);
+    return layout ? labels(layout->root) : std::vector<std::string>{};
+  }
+
+  // Whether the exported layout comes to satisfy `ready` before the deadline.
+  bool showsSoon(const std::function<bool(const ExportedItem&)>& ready) {
+    return spinUntil([&] {
+      auto layout = client.layout(bus, menu);
+      return layout && ready(layout->root);
+    });
+  }
+
   std::optional<testing::Layout> layoutWhen(const std::function<bool(const ExportedItem&)>& ready) {
     std::optional<testing::Layout> layout;
     spinUntil([&] {
@@ -404,7 +423,7 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   item_->setToolTip("Zavorido (\xc3)", "Updated \xff");
   std::vector<MenuItem> items = sampleMenu();
   items[5] = info(
-      "Today\t$\xfe"
+      "Today: $\xfe"
       "1.23");
   item_->setMenuItems(items);
   EXPECT_TRUE(spinUntil(
@@ -415,7 +434,7 @@ TEST_F(StatusItemTest, InvalidUtf8IsCleanedBeforeItReachesTheHost) {
   EXPECT_EQ(tip->title, "Zavorido (\uFFFD)");
   EXPECT_EQ(tip->description, "Updated \uFFFD");
   EXPECT_TRUE(
-      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$\uFFFD1.23"); }));
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $\uFFFD1.23"); }));
 }
 
 TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
@@ -425,8 +444,8 @@ TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
   EXPECT_EQ(
       labels(root),
       (std::vector<std::string>{
-          "active · health ok", "token\tfile · CC 1.2", "---", "⬆ Update glimmet CLI → 2.0…", "---",
-          "Today\t$1.23", "Lifetime\t$45.60", "---", "Earnings detail…", "Earnings charts",
+          "active · health ok", "token: file · CC 1.2", "---", "⬆ Update glimmet CLI → 2.0…", "---",
+          "Today: $1.23", "Lifetime: $45.60", "---", "Earnings detail…", "Earnings charts",
           "Ad: under__score ad", "Display", "Launch at login", "---", "Quit Duruduze Vav"}));
 
   const ExportedItem& headerRow = root.children[0];
@@ -440,15 +459,14 @@ TEST_F(StatusItemTest, ExportedMenuCarriesEveryRow) {
   EXPECT_TRUE(root.children[5].iconData.empty());
   EXPECT_EQ(root.children[2].type, "separator");
 
-  EXPECT_EQ(root.children[8].shortcut, (std::vector<std::vector<std::string>>{{"Control", "e"}}));
-  EXPECT_EQ(root.children[14].shortcut, (std::vector<std::vector<std::string>>{{"Control", "q"}}));
-  EXPECT_TRUE(root.children[10].shortcut.empty());
+  // No host makes a shortcut work, so none is shown (the rows keep their keys in the model).
+  for (const ExportedItem& row : root.children) EXPECT_TRUE(row.shortcut.empty()) << row.id;
 
   const ExportedItem& charts = root.children[9];
   EXPECT_EQ(charts.childrenDisplay, "submenu");
   EXPECT_TRUE(charts.enabled);
   EXPECT_EQ(labels(charts), (std::vector<std::string>{"Daily", "Weekly"}));
-  EXPECT_EQ(charts.children[0].shortcut, (std::vector<std::vector<std::string>>{{"Control", "d"}}));
+  EXPECT_TRUE(charts.children[0].shortcut.empty());
 
   const ExportedItem& display = root.children[11];
   ASSERT_EQ(display.children.size(), 4u);
@@ -485,7 +503,7 @@ TEST_F(StatusItemTest, ClickedRowReachesActivateWithItsRepresentedObject) {
 
   // Rows that are disabled or open a submenu choose nothing.
   recorder.activations.clear();
-  for (const char* label : {"Today\t$1.23", "Display", "active · health ok"}) {
+  for (const char* label : {"Today: $1.23", "Display", "active · health ok"}) {
     ASSERT_TRUE(client.event(bus, menu, findByLabel(moved->root, label)->id, "clicked"));
   }
   const ExportedItem* quit = findByLabel(moved->root, "Quit Duruduze Vav");
@@ -522,11 +540,30 @@ TEST_F(StatusItemTest, EachOpeningIsOneNeedsUpdateThenOneWillOpen) {
                                 "willOpen", "needsUpdate", "willOpen", "needsUpdate", "willOpen"}));
 }
 
+// GNOME says "opened" before its about-to-show: one opening, and one that only "closed" ends (a
+// later rebuild waits, however long the menu stays open).
+TEST_F(StatusItemTest, GnomesOpenedThenAboutToShowIsOneOpening) {
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  spinPending();
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"needsUpdate", "willOpen"}));
+  item_->setMenuItems(sampleMenu("$4.00"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));  // asked again within the same opening
+  spinFor(std::chrono::milliseconds(300));
+  auto open = client.layout(bus, menu);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(findByLabel(open->root, "Today: $1.23"));
+  EXPECT_EQ(recorder.count("needsUpdate"), 1);
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  EXPECT_TRUE(
+      showsSoon([](const ExportedItem& root) { return findByLabel(root, "Today: $4.00"); }));
+}
+
 TEST_F(StatusItemTest, RebuildDuringAboutToShowReachesTheHost) {
   recorder.duringNeedsUpdate = [] { item_->setMenuItems(sampleMenu("$9.99")); };
   ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
   EXPECT_TRUE(
-      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$9.99"); }));
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $9.99"); }));
 }
 
 TEST_F(StatusItemTest, SameEntriesTouchNothingAndSmallChangesKeepTheItems) {
@@ -541,7 +578,7 @@ TEST_F(StatusItemTest, SameEntriesTouchNothingAndSmallChangesKeepTheItems) {
 
   item_->setMenuItems(sampleMenu("$2.00"));
   auto after =
-      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today\t$2.00"); });
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $2.00"); });
   ASSERT_TRUE(after);
   EXPECT_TRUE(spinUntil([&] { return client.changeSignals() > 0; }));
   ASSERT_EQ(after->root.children.size(), before->root.children.size());
@@ -557,9 +594,9 @@ TEST_F(StatusItemTest, ARowWhoseActionOrKeyChangesGetsANewId) {
   items[8] = action("Earnings detail…", "showAds", "e");  // same title and key, other action
   items[14] = action("Quit Duruduze Vav", "quitApp");     // the key goes
   item_->setMenuItems(items);
-  auto after = layoutWhen([](const ExportedItem& root) {
+  auto after = layoutWhen([&](const ExportedItem& root) {
     const ExportedItem* quit = findByLabel(root, "Quit Duruduze Vav");
-    return quit != nullptr && quit->shortcut.empty();
+    return quit != nullptr && quit->id != before->root.children[14].id;
   });
   ASSERT_TRUE(after);
   EXPECT_NE(after->root.children[8].id, before->root.children[8].id);
@@ -586,19 +623,169 @@ TEST_F(StatusItemTest, ChangedShapeAndColourReachTheHost) {
   items.insert(items.begin() + 5, info("note\tlive fetch unavailable"));
   item_->setMenuItems(items);
   auto after = layoutWhen([](const ExportedItem& root) {
-    return findByLabel(root, "note\tlive fetch unavailable") != nullptr;
+    return findByLabel(root, "note: live fetch unavailable") != nullptr;
   });
   ASSERT_TRUE(after);
   EXPECT_EQ(
       labels(after->root),
-      (std::vector<std::string>{"loading… · health —", "token\tfile · CC 1.2", "---",
-                                "Today\t$1.23", "Lifetime\t$45.60", "note\tlive fetch unavailable",
+      (std::vector<std::string>{"loading… · health —", "token: file · CC 1.2", "---",
+                                "Today: $1.23", "Lifetime: $45.60", "note: live fetch unavailable",
                                 "---", "Earnings detail…", "Earnings charts", "Ad: under__score ad",
                                 "Display", "Launch at login", "---", "Quit Duruduze Vav"}));
   EXPECT_EQ(after->root.children[0].id, before->root.children[0].id);
   EXPECT_FALSE(after->root.children[0].iconData.empty());
   EXPECT_NE(after->root.children[0].iconData, green);
   EXPECT_EQ(labels(after->root.children[10]).size(), 4u);
+}
+
+// The same menu gone offline: one more row, so a host showing it would have to grow or scroll.
+std::vector<MenuItem> offlineMenu() {
+  std::vector<MenuItem> items = sampleMenu("\u2014");
+  items.insert(items.begin() + 7, info("note\tlive fetch unavailable"));
+  return items;
+}
+
+// Qt hosts and GNOME say about-to-show, "opened" and "closed"; a host may also say only
+// "opened" and "closed". Either way the rows the opening itself asked for go out, and what is
+// set while the menu is open (the refresh the opening started) waits until it is closed.
+TEST_F(StatusItemTest, AnOpenMenuKeepsItsRowsUntilTheHostSaysClosed) {
+  struct Case {
+    const char* name;
+    bool aboutToShow;
+  };
+  client.watchChanges(bus, menu);
+  for (const Case& c :
+       {Case{"about-to-show, opened, closed", true}, Case{"opened, closed", false}}) {
+    SCOPED_TRACE(c.name);
+    item_->setMenuItems(sampleMenu());
+    ASSERT_TRUE(
+        layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $1.23"); }));
+    recorder.duringNeedsUpdate = [] { item_->setMenuItems(sampleMenu("$2.00")); };
+    if (c.aboutToShow) {
+      ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+    }
+    ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+    recorder.duringNeedsUpdate = nullptr;
+    auto opened =
+        layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $2.00"); });
+    ASSERT_TRUE(opened);
+    const std::vector<std::string> shown = labels(opened->root);
+
+    spinFor(std::chrono::milliseconds(300));  // the change signals of that rebuild come first
+    const int before = client.changeSignals();
+    item_->setMenuItems(offlineMenu());
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(shownLabels(), shown);
+    EXPECT_EQ(client.changeSignals(), before);
+
+    ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+    auto closed = layoutWhen([](const ExportedItem& root) {
+      return findByLabel(root, "note: live fetch unavailable") != nullptr;
+    });
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(labels(closed->root).size(), shown.size() + 1);
+    EXPECT_TRUE(findByLabel(closed->root, "Today: \u2014"));
+  }
+}
+
+// xfce's indicator plugin and Waybar send AboutToShowGroup([0]) for each opening and nothing when
+// the menu goes away. What waited goes out when a row is chosen, at the next opening, and, when
+// the host says nothing more, after a while: the menu never stays stale.
+TEST_F(StatusItemTest, AMenuWhoseHostNeverSaysClosedStillGetsWhatWaited) {
+  auto quiet = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(quiet);
+  const std::vector<std::string> shown = labels(quiet->root);
+
+  // The fixture's host said "closed" last; an opening still open at the next one shows that this
+  // host does not.
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+
+  // Left alone.
+  item_->setMenuItems(offlineMenu());
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(shownLabels(), shown);
+  EXPECT_TRUE(showsSoon([](const ExportedItem& root) {
+    return findByLabel(root, "note: live fetch unavailable") != nullptr;
+  }));
+
+  // A row chosen: the host closed its menu.
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  item_->setMenuItems(sampleMenu());
+  spinFor(std::chrono::milliseconds(300));
+  auto held = client.layout(bus, menu);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(findByLabel(held->root, "note: live fetch unavailable"));
+  ASSERT_TRUE(client.event(bus, menu, findByLabel(held->root, "Quit Duruduze Vav")->id, "clicked"));
+  ASSERT_TRUE(spinUntil([&] { return !recorder.activations.empty(); }));
+  auto chosen = client.layout(bus, menu);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(labels(chosen->root), shown);
+
+  // The next opening: its own rebuild goes out, whatever waited before it.
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  item_->setMenuItems(offlineMenu());
+  recorder.duringNeedsUpdate = [] { item_->setMenuItems(sampleMenu("$3.00")); };
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  recorder.duringNeedsUpdate = nullptr;
+  auto next =
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $3.00"); });
+  ASSERT_TRUE(next);
+  EXPECT_EQ(findByLabel(next->root, "note: live fetch unavailable"), nullptr);
+}
+
+// LXQt says about-to-show and "closed", never "opened": once it has said "closed", an opening
+// lasts until it says so again, however long the menu stays open.
+TEST_F(StatusItemTest, AHostThatSaysClosedKeepsItsMenuAsItIsUntilItDoes) {
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  auto open = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(open);
+  item_->setMenuItems(offlineMenu());
+  spinFor(std::chrono::seconds(12));  // longer than the menu of a host that never says "closed"
+  EXPECT_EQ(shownLabels(), labels(open->root));
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  EXPECT_TRUE(showsSoon([](const ExportedItem& root) {
+    return findByLabel(root, "note: live fetch unavailable") != nullptr;
+  }));
+}
+
+// Plasma fetches a submenu's rows only when it is about to show, too late for placing it: the
+// opening names each submenu in a LayoutUpdated, so that Plasma fetches the rows beforehand.
+TEST_F(StatusItemTest, OpeningNamesEachSubmenuSoPlasmaFetchesItsRowsEarly) {
+  auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
+  ASSERT_TRUE(layout);
+  const int charts = findByLabel(layout->root, "Earnings charts")->id;
+  const int display = findByLabel(layout->root, "Display")->id;
+  client.watchChanges(bus, menu);
+  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  ASSERT_TRUE(spinUntil([&] { return client.layoutParents().size() >= 2; }));
+  EXPECT_EQ(client.layoutParents(), (std::vector<int>{charts, display}));
+
+  // A GTK host's opening (no "opened") gets none.
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  client.watchChanges(bus, menu);
+  ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
+  ASSERT_TRUE(client.layout(bus, menu));
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(client.layoutParents().empty());
+}
+
+// Info rows show label and value with ": " instead of the TAB the model carries, which Qt hosts
+// draw as a shortcut column and GNOME at tab stops of its own.
+TEST_F(StatusItemTest, InfoRowsShowAColonWhereTheModelHasATab) {
+  std::vector<MenuItem> items = sampleMenu();
+  items[0] = header("a\tb", SystemColor::green);  // not an info row: left as it is
+  items[5] = info("Today\t$1\t23");               // only the first TAB separates
+  item_->setMenuItems(items);
+  auto layout =
+      layoutWhen([](const ExportedItem& root) { return findByLabel(root, "Today: $1\t23"); });
+  ASSERT_TRUE(layout);
+  EXPECT_TRUE(findByLabel(layout->root, "a\tb"));
+  EXPECT_TRUE(findByLabel(layout->root, "token: file \u00B7 CC 1.2"));
+  EXPECT_TRUE(findByLabel(layout->root, "Lifetime: $45.60"));
 }
 
 }  // namespace
