@@ -40,6 +40,8 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="AttentionIconName" type="s" access="read"/>
     <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
     <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="IconAccessibleDesc" type="s" access="read"/>
+    <property name="AttentionAccessibleDesc" type="s" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
@@ -197,6 +199,14 @@ void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
                                 parameters, nullptr);
 }
 
+// What a screen reader says for the icon: the tooltip text's first line names the application and
+// the health the icon shows. GNOME's extension asks for it at every NewIcon and logs an error when
+// the property is missing.
+std::string StatusNotifierItem::accessibleDescription() const {
+  const std::string firstLine = toolTip_.substr(0, toolTip_.find('\n'));
+  return firstLine.empty() ? description_.title : firstLine;
+}
+
 const char* StatusNotifierItem::statusText() const {
   return needsAttention_ ? "NeedsAttention" : "Active";
 }
@@ -211,6 +221,9 @@ GVariant* StatusNotifierItem::property(const std::string& name) const {
   if (name == "IconName") return g_variant_new_string(icon_.c_str());
   if (name == "AttentionIconName") return g_variant_new_string(icon_.c_str());
   if (name == "OverlayIconName" || name == "AttentionMovieName") return g_variant_new_string("");
+  if (name == "IconAccessibleDesc" || name == "AttentionAccessibleDesc") {
+    return g_variant_new_string(accessibleDescription().c_str());
+  }
   if (name == "IconPixmap" || name == "AttentionIconPixmap") return pixmapsOf(pixmaps_);
   if (name == "OverlayIconPixmap") return noPixmaps();
   if (name == "ToolTip") {

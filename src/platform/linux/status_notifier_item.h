@@ -78,6 +78,7 @@ class StatusNotifierItem {
   static gboolean onAnnounceAgain(gpointer data);
 
   GVariant* property(const std::string& name) const;
+  std::string accessibleDescription() const;
   const char* statusText() const;
   void emit(const char* signal, GVariant* parameters = nullptr);
   void tellNoHost();

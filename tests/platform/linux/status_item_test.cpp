@@ -226,6 +226,10 @@ TEST_F(StatusItemTest, TitleIsTheLabelAndTheTitleAndLeavesTheIconToTheHealth) {
     // hosts that show no label and only a tooltip's title.
     EXPECT_EQ(client.itemStringProperty(bus, "Title"), "Duruduze Vav");
     EXPECT_EQ(client.itemToolTip(bus), (testing::ToolTip{icon, c.title, text}));
+    // A screen reader names the icon by the tooltip text's first line.
+    EXPECT_EQ(client.itemStringProperty(bus, "IconAccessibleDesc"), "Duruduze Vav \u00B7 healthy");
+    EXPECT_EQ(client.itemStringProperty(bus, "AttentionAccessibleDesc"),
+              "Duruduze Vav \u00B7 healthy");
     // The title's colour does not pick the icon: the dim title of a healthy tool keeps its icon.
     EXPECT_EQ(client.itemStringProperty(bus, "IconName"), icon);
   }
