@@ -13,6 +13,7 @@
 #include "main/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
+#include "toolbridge/tool_output.h"
 
 int main(int argc, char** argv) {
   // --- the command line: answered before anything is connected ------------------------------
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
                              dv::app::packageManagerFor(dv::app::readOsRelease("/etc/os-release")));
   settings.verbose = options.verbose;
   // --- end of the command line block ------------------------------------------------------------
+
+  // Before any thread starts: a huge tool output leaves no memory behind in this all-day process.
+  dv::toolbridge::mapLargeAllocations();
 
   // The platform first: it takes the session bus and says what happens when the bus goes, before
   // anything else uses the shared connection. It shows nothing yet.
