@@ -71,6 +71,11 @@ FileDescriptor openProcessDescriptor(pid_t pid) {
   return FileDescriptor();
 }
 
+void failLaunch(CaptureResult& result, int error) {
+  result.launchError = std::system_category().message(error);
+  result.outOfDescriptors = error == EMFILE || error == ENFILE;
+}
+
 class CaptureLoop {
  public:
   CaptureLoop(pid_t pid, FileDescriptor output, const CaptureRequest& request,
@@ -276,13 +281,13 @@ class PosixChildProcesses final : public ChildProcesses {
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-      result.launchError = std::system_category().message(errno);
+      failLaunch(result, errno);
       return result;
     }
     FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
     if (!moveAboveStandardStreams(readEnd) || !moveAboveStandardStreams(writeEnd)) {
-      result.launchError = std::system_category().message(errno);
+      failLaunch(result, errno);
       return result;
     }
 
@@ -296,7 +301,7 @@ class PosixChildProcesses final : public ChildProcesses {
     actions.closeFrom(STDERR_FILENO + 1);
     SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
     if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-      result.launchError = std::system_category().message(error);
+      failLaunch(result, error);
       return result;
     }
 
@@ -317,7 +322,9 @@ class PosixChildProcesses final : public ChildProcesses {
     writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
     if (error != 0) {
       runs_->abandon(ticket->serial);
-      result.launchError = std::system_category().message(error);
+      // A descriptor the child needed for its standard streams (or the exec itself) was not
+      // to be had: EMFILE or ENFILE, as for the pipe.
+      failLaunch(result, error);
       return result;
     }
     runs_->spawned(ticket->serial, pid);
