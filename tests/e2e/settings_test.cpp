@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <tuple>
+
 #include "documents.h"
 #include "end_to_end.h"
 #include "test_support.h"
@@ -159,14 +162,17 @@ INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::re
 // A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
 // the application has gone nobody else would end them, so whatever is gone, the application
 // ended. It goes the same way whether the user quits or the session ends it with SIGTERM.
+// The process that left the group keeps the run's environment ("hang-escaped") or has cleared
+// it ("hang-escaped-bare", as `env -i setsid` does).
 enum class Ending { quitEntry, terminateSignal };
 
-class Ended : public EndToEnd, public testing::WithParamInterface<Ending> {};
+class Ended : public EndToEnd,
+              public testing::WithParamInterface<std::tuple<Ending, const char*>> {};
 
 TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
-  tool.behave(Query::status, "hang-escaped");
+  tool.behave(Query::status, std::get<1>(GetParam()));
   ASSERT_NO_FATAL_FAILURE(launch());
   auto hung =
       waitForRun(Query::status, [](const ToolRun& run) { return run.children.size() >= 2; });
@@ -175,7 +181,7 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   ASSERT_EQ(::kill(escaped, 0), 0);
 
   const pid_t application = app->pid();
-  if (GetParam() == Ending::quitEntry) {
+  if (std::get<0>(GetParam()) == Ending::quitEntry) {
     EXPECT_TRUE(panel->click({"Quit Duruduze Vav"}));
   } else {
     ASSERT_EQ(::kill(application, SIGTERM), 0);
@@ -191,10 +197,17 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   })) << "a process of a run outlived the application";
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, Ended, testing::Values(Ending::quitEntry, Ending::terminateSignal),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           return info.param == Ending::quitEntry ? "QuitEntry" : "Sigterm";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Quit, Ended,
+    testing::Combine(testing::Values(Ending::quitEntry, Ending::terminateSignal),
+                     testing::Values("hang-escaped", "hang-escaped-bare")),
+    [](const testing::TestParamInfo<std::tuple<Ending, const char*>>& info) {
+      const std::string ending =
+          std::get<0>(info.param) == Ending::quitEntry ? "QuitEntry" : "Sigterm";
+      const std::string bare =
+          std::string(std::get<1>(info.param)).ends_with("bare") ? "WithAnEmptyEnvironment" : "";
+      return ending + bare;
+    });
 
 }  // namespace
 }  // namespace dv::e2e

@@ -62,10 +62,13 @@ TEST_F(LeftoversTest, AProcessThatLeftTheGroupIsEndedWhenItsRunEnds) {
   EXPECT_TRUE(eventually([&] { return gone(escaped); }));
 }
 
-TEST_F(LeftoversTest, QuitEndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchild) {
-  auto run = std::async(std::launch::async, [&] {
-    return children->runAndCapture(request("hangs_with_escaped_grandchild.sh", 600));
-  });
+// The escaped grandchild keeps the run's environment, or has cleared it (env -i setsid): either
+// way it is the run's, found below the tool while the tool still runs.
+class QuitTest : public LeftoversTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitTest, EndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchild) {
+  auto run = std::async(std::launch::async,
+                        [&] { return children->runAndCapture(request(GetParam(), 600)); });
   ASSERT_TRUE(eventually([&] { return exists(pidFile); }));
   const pid_t escaped = escapedPid();
   ASSERT_GT(escaped, 0);
@@ -83,6 +86,15 @@ TEST_F(LeftoversTest, QuitEndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchi
   ASSERT_TRUE(late.launchError.has_value());
   EXPECT_FALSE(late.launchError->empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Grandchild, QuitTest,
+                         ::testing::Values("hangs_with_escaped_grandchild.sh",
+                                           "hangs_with_bare_escaped_grandchild.sh"),
+                         [](const auto& info) {
+                           return std::string(info.param).starts_with("hangs_with_bare")
+                                      ? "withAnEmptyEnvironment"
+                                      : "withTheRunsEnvironment";
+                         });
 
 // Processes the runs did not start are never touched: a detached launch outlives Quit.
 TEST_F(LeftoversTest, QuitLeavesDetachedLaunchesAlone) {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/posix/spawn_setup.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -151,6 +154,97 @@ bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
     if (stat && groups.contains(stat->group)) return true;
   }
   return false;
+}
+
+// Process descriptors: each names one process for good, whatever later becomes of its pid.
+// Invalid where the kernel has none.
+FileDescriptor openProcess(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
+  if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+#else
+  (void)pid;
+#endif
+  return FileDescriptor();
+}
+
+// True when the signal was delivered (0: when the process is not reaped yet, zombie or not).
+bool signalProcess(const FileDescriptor& process, int signal) {
+#ifdef SYS_pidfd_send_signal
+  return ::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) == 0;
+#else
+  (void)process;
+  (void)signal;
+  return false;
+#endif
+}
+
+// Reaps the process when it is a child of ours that has ended (a descendant that was adopted);
+// nothing otherwise. Only the process the descriptor names can be reaped, never a pid's new
+// owner.
+void reapIfOurs(const FileDescriptor& process) {
+  siginfo_t info{};
+  ::waitid(P_PIDFD, static_cast<id_t>(process.get()), &info, WEXITED | WNOHANG);
+}
+
+// The children of `parent` now: its threads' lists, else every process whose parent it is.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> pids;
+  const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+  bool listed = false;
+  if (DIR* dir = ::opendir(tasks.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (!isNumber(entry->d_name)) continue;
+      bool opened = false;
+      const std::string list =
+          readSmallFile(tasks + "/" + entry->d_name + "/children", 1u << 20, &opened);
+      listed = listed || opened;
+      const char* p = list.c_str();
+      for (char* end = nullptr;; p = end) {
+        const long pid = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
+      }
+    }
+    ::closedir(dir);
+  }
+  if (listed) return pids;
+  for (const pid_t pid : allProcesses()) {
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (stat && stat->parent == parent) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Far more than any tool starts; bounds the descriptors a runaway tree can take at Quit.
+constexpr std::size_t kMostDescendants = 512;
+
+// Every descendant of `root` (a child of ours that is not reaped yet), each held by a process
+// descriptor, so that what left the run's group and cleared its environment (and so carries
+// neither mark of the run) is still known to be the run's while the tool lives. A listed pid is
+// taken only once its descriptor is open and, after that, it is found to be still the child of
+// its parent while that parent is not reaped yet: a pid is held by one process at a time, so
+// the descriptor is of that very child, or of a process that has ended (signals then go
+// nowhere).
+std::vector<FileDescriptor> descendantsOf(pid_t root) {
+  std::vector<FileDescriptor> found;
+  // Each parent still to be listed, with its descriptor's index in `found` (-1: the root).
+  std::vector<std::pair<pid_t, int>> parents{{root, -1}};
+  while (!parents.empty() && found.size() < kMostDescendants) {
+    const auto [parent, index] = parents.back();
+    parents.pop_back();
+    for (const pid_t child : childrenOf(parent)) {
+      if (found.size() >= kMostDescendants) break;
+      FileDescriptor process = openProcess(child);
+      if (!process.valid()) continue;
+      const std::optional<ProcessStat> stat = readStat(child);
+      if (!stat || stat->parent != parent) continue;
+      if (index >= 0 && !signalProcess(found[static_cast<std::size_t>(index)], 0)) continue;
+      found.push_back(std::move(process));
+      parents.emplace_back(child, static_cast<int>(found.size() - 1));
+    }
+  }
+  return found;
 }
 
 std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
@@ -345,11 +439,35 @@ void RunRegistry::terminateAll() {
     }
     return false;
   };
+  // The processes below each tool that still runs, looked up before anything is signalled: once
+  // a tool dies its children are ours, with nothing left to tell which run they came from.
+  std::vector<FileDescriptor> descendants;
+  auto signalDescendants = [&descendants](int signal) {
+    for (const FileDescriptor& process : descendants) signalProcess(process, signal);
+  };
+  // Reaps those that came to us and ended; whether any is not reaped yet (by us or its parent).
+  auto descendantsLeft = [&descendants] {
+    bool left = false;
+    for (const FileDescriptor& process : descendants) {
+      reapIfOurs(process);
+      left = left || signalProcess(process, 0);
+    }
+    return left;
+  };
   Sweep sweep{Scope::everyRun, 0, 0, {}};
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (const auto& [serial, pid] : live_) {
+      siginfo_t info{};
+      if (pid <= 0 ||
+          ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid != 0)
+        continue;
+      for (FileDescriptor& process : descendantsOf(pid)) descendants.push_back(std::move(process));
+    }
     signalRuns(SIGTERM);
+    signalDescendants(SIGTERM);
     sweepLocked(sweep, SIGTERM);
   }
   bool killed = false;
@@ -361,9 +479,10 @@ void RunRegistry::terminateAll() {
       killed = true;
       signalRuns(SIGKILL);
     }
+    signalDescendants(killed ? SIGKILL : SIGTERM);
     // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
     // sweep after that finds every process that left the tool's group.
-    const bool running = runsRunning();
+    const bool running = runsRunning() || descendantsLeft();
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     if (!running && alive == 0 && !groupsHaveMembers(sweep.signalledGroups, 0)) break;
     if (elapsed >= kQuitLimit) break;

@@ -20,7 +20,10 @@ namespace dv::platform::posix {
 // exited) becomes our child instead of init's. Such an adopted process belongs to a run when
 // it is in the run's process group or carries the run's marker in its environment (every run
 // gets `kMarkerName=<our pid>-<serial>`, and children inherit the environment). Members of
-// finished runs are ended (SIGTERM, then SIGKILL) and reaped.
+// finished runs are ended (SIGTERM, then SIGKILL) and reaped. A process that cleared its
+// environment and left the group carries neither mark; at Quit it is still found while its
+// tool runs, as a descendant of the tool (held by a process descriptor, so its pid cannot
+// mislead). Once a tool has exited, nothing tells which of our adopted children were its.
 //
 // The reaping contract, for every other part of this program that starts processes:
 // - Only pids this service did not spawn are ever waited for here, and only with a pid of
@@ -60,8 +63,9 @@ class RunRegistry {
   void spawnedDetached(pid_t pid);
   void reapedDetached(pid_t pid);
 
-  // Quit: no new run starts; every live run's group and every adopted member of any run get
-  // SIGTERM, then SIGKILL after a short grace. Returns within about one second.
+  // Quit: no new run starts; every live run's group, every descendant of a tool still running
+  // and every adopted member of any run get SIGTERM, then SIGKILL after a short grace. Returns
+  // within about one second.
   void terminateAll();
 
  private:
