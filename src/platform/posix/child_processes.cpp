@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,17 +57,6 @@ Clock::time_point deadlineAfter(Clock::time_point start, std::chrono::duration<d
   seconds = std::min(seconds, kLongestTimeout.count());
   return start +
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-// A descriptor that becomes readable when the process exits; invalid where the kernel refuses.
-FileDescriptor openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
-  if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-#else
-  (void)pid;
-#endif
-  return FileDescriptor();
 }
 
 void failLaunch(CaptureResult& result, int error) {

@@ -62,14 +62,16 @@ bool isNumber(const char* name) {
   return true;
 }
 
-// Every pid listed as a child of one of our threads. False where the kernel lacks the lists.
-bool childrenFromTaskLists(std::vector<pid_t>& pids) {
-  DIR* tasks = ::opendir("/proc/self/task");
+// Every pid listed as a child of one of the threads of `process` ("self", or a pid). False where
+// the kernel lacks the lists.
+bool childrenFromTaskLists(const std::string& process, std::vector<pid_t>& pids) {
+  const std::string tasksPath = "/proc/" + process + "/task";
+  DIR* tasks = ::opendir(tasksPath.c_str());
   if (tasks == nullptr) return false;
   bool any = false;
   while (const dirent* entry = ::readdir(tasks)) {
     if (!isNumber(entry->d_name)) continue;
-    const std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
+    const std::string path = tasksPath + "/" + entry->d_name + "/children";
     bool opened = false;
     const std::string list = readSmallFile(path, 1u << 20, &opened);
     if (!opened) continue;
@@ -156,18 +158,6 @@ bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
   return false;
 }
 
-// Process descriptors: each names one process for good, whatever later becomes of its pid.
-// Invalid where the kernel has none.
-FileDescriptor openProcess(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
-  if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-#else
-  (void)pid;
-#endif
-  return FileDescriptor();
-}
-
 // True when the signal was delivered (0: when the process is not reaped yet, zombie or not).
 bool signalProcess(const FileDescriptor& process, int signal) {
 #ifdef SYS_pidfd_send_signal
@@ -190,25 +180,8 @@ void reapIfOurs(const FileDescriptor& process) {
 // The children of `parent` now: its threads' lists, else every process whose parent it is.
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> pids;
-  const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
-  bool listed = false;
-  if (DIR* dir = ::opendir(tasks.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      if (!isNumber(entry->d_name)) continue;
-      bool opened = false;
-      const std::string list =
-          readSmallFile(tasks + "/" + entry->d_name + "/children", 1u << 20, &opened);
-      listed = listed || opened;
-      const char* p = list.c_str();
-      for (char* end = nullptr;; p = end) {
-        const long pid = std::strtol(p, &end, 10);
-        if (end == p) break;
-        if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
-      }
-    }
-    ::closedir(dir);
-  }
-  if (listed) return pids;
+  if (childrenFromTaskLists(std::to_string(parent), pids)) return pids;
+  pids.clear();
   for (const pid_t pid : allProcesses()) {
     const std::optional<ProcessStat> stat = readStat(pid);
     if (stat && stat->parent == parent) pids.push_back(pid);
@@ -235,7 +208,7 @@ std::vector<FileDescriptor> descendantsOf(pid_t root) {
     parents.pop_back();
     for (const pid_t child : childrenOf(parent)) {
       if (found.size() >= kMostDescendants) break;
-      FileDescriptor process = openProcess(child);
+      FileDescriptor process = openProcessDescriptor(child);
       if (!process.valid()) continue;
       const std::optional<ProcessStat> stat = readStat(child);
       if (!stat || stat->parent != parent) continue;
@@ -327,7 +300,7 @@ bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
 
 std::vector<pid_t> RunRegistry::childrenLocked() {
   std::vector<pid_t> pids;
-  if (!childrenFromTaskLists(pids)) pids = allProcesses();
+  if (!childrenFromTaskLists("self", pids)) pids = allProcesses();
   return pids;
 }
 
