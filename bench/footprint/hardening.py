@@ -7,13 +7,14 @@ earnings:
 
 - hang: the tool hangs; 200 menu openings follow at once. Peak processes (the application and
   every descendant), threads and open fds over the next 25 s.
-- big-status: the status query prints a valid 32 MiB document of nested arrays. Peak RSS (VmHWM)
-  after one opening's run, and RSS again after 20 quiet seconds.
+- big-status: the status query prints a valid 32 MiB document of nested arrays. RSS before it,
+  peak RSS (VmHWM) after one opening's run, and RSS again after 20 quiet seconds.
 - big-report: "Earnings detail…" prints 100 MiB of text. While the report runs and is shown, a
   second connection asks the item for a property every 10 ms: the longest call left unanswered.
   The window's first screen: from the click until the window carries the report's title and then
   answers a _NET_WM_PING (its toolkit's loop is free again, so the text is drawn); and the
-  longest ping of the window over the next 5 s.
+  longest ping of the window over the next 5 s. RSS before the click, and after one more
+  opening's run once the window is shown.
 
 Figures are reported, never asserted. usage: hardening.py NAME=EXECUTABLE [NAME=EXECUTABLE ...]
 """
@@ -86,6 +87,7 @@ def hang_phase(d, openings=200, watch_seconds=25.0):
 def big_status_phase(d, settle_seconds=20.0):
     """The decode follows the run, so the peak (VmHWM, the process's high-water mark) is read
     at the end, with the settled size."""
+    idle = footprint.status_value(d.pid, "VmRSS") * 1024
     set_mode(d, "big-status")
     before = d.runs()
     d.about_to_show()
@@ -95,12 +97,14 @@ def big_status_phase(d, settle_seconds=20.0):
     set_mode(d, "plain")
     time.sleep(settle_seconds)
     return (
+        idle,
         footprint.status_value(d.pid, "VmHWM") * 1024,
         footprint.status_value(d.pid, "VmRSS") * 1024,
     )
 
 
 def big_report_phase(d, xlib):
+    idle = footprint.status_value(d.pid, "VmRSS") * 1024
     set_mode(d, "big-report")
     longest = [0.0]
     stop = threading.Event()
@@ -154,7 +158,14 @@ def big_report_phase(d, xlib):
         watch.close()
         bus.close_sync(None)
     set_mode(d, "plain")
-    return longest[0], first_screen, slowest_ping
+    # One refresh after the report, as the goal is stated: back near idle within one refresh.
+    before = d.runs()
+    d.about_to_show()
+    d.opened()
+    d.wait_runs(before + 1, "the refresh after the report")
+    footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
+    after = footprint.status_value(d.pid, "VmRSS") * 1024
+    return longest[0], first_screen, slowest_ping, idle, after
 
 
 def main():
@@ -201,16 +212,17 @@ def main():
                 f"    200 openings against a hung tool: peak {h['processes']} processes, "
                 f"{h['threads']} threads, {h['fds']} fds"
             )
-            peak, settled = r["big-status"]
+            idle, peak, settled = r["big-status"]
             print(
-                f"    32 MiB status document: peak RSS {peak / MIB:.1f} MiB, "
-                f"{settled / MIB:.1f} MiB 20 s later"
+                f"    32 MiB status document: RSS {idle / MIB:.1f} MiB before, peak "
+                f"{peak / MIB:.1f} MiB, {settled / MIB:.1f} MiB 20 s later"
             )
-            longest, first, slowest = r["big-report"]
+            longest, first, slowest, idle, after = r["big-report"]
             print(
                 f"    100 MiB report: longest unanswered item call {footprint.ms(longest)}; "
                 f"click → first screen {footprint.ms(first)}, then the window's slowest "
-                f"ping {footprint.ms(slowest)}"
+                f"ping {footprint.ms(slowest)}; RSS {idle / MIB:.1f} MiB before, "
+                f"{after / MIB:.1f} MiB after one more refresh"
             )
         ok = True
     except Failure as failure:
