@@ -234,6 +234,9 @@ std::size_t residentBytes(pid_t pid) {
 // A document refused for its size, then a report of 10 MiB: once each has been handled and one
 // refresh has gone by, the application is back within 1 MiB of where it was before them.
 TEST_F(FaultyTool, MemoryComesBackAfterAHugeDocumentAndAHugeReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the application's allocator is the sanitizer's, which keeps freed memory";
+#endif
   constexpr std::size_t kMiB = 1024 * 1024;
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);

@@ -80,10 +80,6 @@ class LargeOutputMemory : public ::testing::TestWithParam<HugeRun> {
 TEST_P(LargeOutputMemory, GoesBackToTheSystemOnceTheRunIsDone) {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
   GTEST_SKIP() << "measures the C library's own allocator";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "measures the C library's own allocator";
-#endif
 #endif
   // Everything a run needs once per process (the thread's arena, the tool bridge's own state)
   // is in place before the count.
