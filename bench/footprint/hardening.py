@@ -8,13 +8,13 @@ earnings:
 - hang: the tool hangs; 200 menu openings follow at once. Peak processes (the application and
   every descendant), threads and open fds over the next 25 s.
 - big-status: the status query prints a valid 32 MiB document of nested arrays. RSS before it,
-  peak RSS (VmHWM) after one opening's run, and RSS again after 20 quiet seconds.
+  peak RSS (VmHWM) after three openings' runs, and RSS again after 20 quiet seconds.
 - big-report: "Earnings detail…" prints 100 MiB of text. While the report runs and is shown, a
   second connection asks the item for a property every 10 ms: the longest call left unanswered.
   The window's first screen: from the click until the window carries the report's title and then
   answers a _NET_WM_PING (its toolkit's loop is free again, so the text is drawn); and the
-  longest ping of the window over the next 5 s. RSS before the click, and after one more
-  opening's run once the window is shown.
+  longest ping of the window over the next 5 s. RSS before the click, and after two more such
+  reports and one more opening's run.
 
 Figures are reported, never asserted. usage: hardening.py NAME=EXECUTABLE [NAME=EXECUTABLE ...]
 """
@@ -89,11 +89,12 @@ def big_status_phase(d, settle_seconds=20.0):
     at the end, with the settled size."""
     idle = footprint.status_value(d.pid, "VmRSS") * 1024
     set_mode(d, "big-status")
-    before = d.runs()
-    d.about_to_show()
-    d.opened()
-    d.wait_runs(before + 1, "the 32 MiB status run")
-    footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
+    for _ in range(3):  # the allocator may take the first huge block back and keep later ones
+        before = d.runs()
+        d.about_to_show()
+        d.opened()
+        d.wait_runs(before + 1, "the 32 MiB status run")
+        footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
     set_mode(d, "plain")
     time.sleep(settle_seconds)
     return (
@@ -101,6 +102,20 @@ def big_status_phase(d, settle_seconds=20.0):
         footprint.status_value(d.pid, "VmHWM") * 1024,
         footprint.status_value(d.pid, "VmRSS") * 1024,
     )
+
+
+def tools_running(d):
+    """Whether a tool run is under way: a child of the application other than its window helper."""
+    d.check_alive()
+    for pid, state in footprint.children(d.pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                helper = f.read().startswith("duruduze-vav")
+        except OSError:
+            continue
+        if state != "Z" and not helper:
+            return True
+    return False
 
 
 def big_report_phase(d, xlib):
@@ -157,13 +172,18 @@ def big_report_phase(d, xlib):
         pinger.join(130)
         watch.close()
         bus.close_sync(None)
+    for _ in range(2):
+        window_latency.click(d, window_latency.REPORT_ROW)
+        time.sleep(0.3)  # the run starts at the click; the fixture takes longer than this to print
+        footprint.wait_for(f"{d.name}: a report still running", 120, lambda: not tools_running(d))
+        time.sleep(1.0)
     set_mode(d, "plain")
-    # One refresh after the report, as the goal is stated: back near idle within one refresh.
+    # One refresh after the reports, as the goal is stated: back near idle within one refresh.
     before = d.runs()
     d.about_to_show()
     d.opened()
     d.wait_runs(before + 1, "the refresh after the report")
-    footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
+    time.sleep(2.0)  # the run ends and is applied (the window helper is a child too, so no quiet)
     after = footprint.status_value(d.pid, "VmRSS") * 1024
     return longest[0], first_screen, slowest_ping, idle, after
 
@@ -214,7 +234,7 @@ def main():
             )
             idle, peak, settled = r["big-status"]
             print(
-                f"    32 MiB status document: RSS {idle / MIB:.1f} MiB before, peak "
+                f"    32 MiB status document, three runs: RSS {idle / MIB:.1f} MiB before, peak "
                 f"{peak / MIB:.1f} MiB, {settled / MIB:.1f} MiB 20 s later"
             )
             longest, first, slowest, idle, after = r["big-report"]
@@ -222,7 +242,7 @@ def main():
                 f"    100 MiB report: longest unanswered item call {footprint.ms(longest)}; "
                 f"click → first screen {footprint.ms(first)}, then the window's slowest "
                 f"ping {footprint.ms(slowest)}; RSS {idle / MIB:.1f} MiB before, "
-                f"{after / MIB:.1f} MiB after one more refresh"
+                f"{after / MIB:.1f} MiB after three such reports and one more refresh"
             )
         ok = True
     except Failure as failure:
