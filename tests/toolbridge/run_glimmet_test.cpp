@@ -297,7 +297,12 @@ class NoDescriptorTest : public RunGlimmetTest,
 
 TEST_P(NoDescriptorTest, ARunThatFindsNoDescriptorFreeSaysSo) {
   tools.install("print_args.sh", tools.homeTool());
-  ASSERT_NO_FATAL_FAILURE(leaveFree(GetParam().free));
+  // The same runs once with room: whatever they set up once per process (the sanitizers' type
+  // checks need descriptors of their own the first time) is in place before the table fills.
+  runGlimmet(tools.env(), {"--json"}, false);
+  runGlimmetReport(tools.env(), {"earnings"});
+  leaveFree(GetParam().free);
+  if (HasFatalFailure()) return;
   const std::string status = runGlimmet(tools.env(), {"--json"}, false);
   const std::string report = runGlimmetReport(tools.env(), {"earnings"});
   restore();
