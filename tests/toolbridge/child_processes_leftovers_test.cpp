@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -85,6 +86,22 @@ TEST_P(QuitTest, EndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchild) {
   const CaptureResult late = children->runAndCapture(request("print_raw.sh", 5));
   ASSERT_TRUE(late.launchError.has_value());
   EXPECT_FALSE(late.launchError->empty());
+}
+
+// The same tool stopped at its timeout: the grandchild is ended with the run.
+TEST_P(QuitTest, ARunStoppedAtItsTimeoutEndsItsEscapedGrandchildToo) {
+  const CaptureResult result = children->runAndCapture(request(GetParam(), 1));
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.output, "hanging\n");
+  ASSERT_TRUE(exists(pidFile));
+  const pid_t escaped = escapedPid();
+  ASSERT_GT(escaped, 0);
+  const bool ended = eventually([&] { return gone(escaped); }, std::chrono::seconds(10));
+  EXPECT_TRUE(ended) << "the grandchild outlived its run";
+  if (!ended) {
+    ::kill(escaped, SIGKILL);  // ours by now (we are its subreaper): not left to the next test
+    ::waitpid(escaped, nullptr, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grandchild, QuitTest,

@@ -100,6 +100,9 @@ class CaptureLoop {
     if (!terminated_ && now >= terminateAt_) {
       terminated_ = true;
       result.timedOut = true;
+      // Before the signal: once the tool dies, what it started is ours with nothing to tell
+      // that it was this run's.
+      if (!gone_ && !exited_) runs_.noteDescendants(serial_);
       signalGroup(SIGTERM);
       killAt_ = now + kTerminateGrace;
     }

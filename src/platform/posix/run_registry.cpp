@@ -192,15 +192,15 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 // Far more than any tool starts; bounds the descriptors a runaway tree can take at Quit.
 constexpr std::size_t kMostDescendants = 512;
 
-// Every descendant of `root` (a child of ours that is not reaped yet), each held by a process
+// Adds every descendant of `root` (a child of ours that is not reaped yet), each held by a process
 // descriptor, so that what left the run's group and cleared its environment (and so carries
 // neither mark of the run) is still known to be the run's while the tool lives. A listed pid is
 // taken only once its descriptor is open and, after that, it is found to be still the child of
 // its parent while that parent is not reaped yet: a pid is held by one process at a time, so
 // the descriptor is of that very child, or of a process that has ended (signals then go
 // nowhere).
-std::vector<FileDescriptor> descendantsOf(pid_t root) {
-  std::vector<FileDescriptor> found;
+void addDescendants(pid_t root, RunDescendants& into) {
+  std::vector<FileDescriptor>& found = into.processes;
   // Each parent still to be listed, with its descriptor's index in `found` (-1: the root).
   std::vector<std::pair<pid_t, int>> parents{{root, -1}};
   while (!parents.empty() && found.size() < kMostDescendants) {
@@ -213,11 +213,33 @@ std::vector<FileDescriptor> descendantsOf(pid_t root) {
       const std::optional<ProcessStat> stat = readStat(child);
       if (!stat || stat->parent != parent) continue;
       if (index >= 0 && !signalProcess(found[static_cast<std::size_t>(index)], 0)) continue;
+      // Its own group's id is its pid, which stays its own until it is reaped.
+      if (stat->group == child) into.groups.insert(child);
       found.push_back(std::move(process));
       parents.emplace_back(child, static_cast<int>(found.size() - 1));
     }
   }
-  return found;
+}
+
+void signalAll(const std::vector<FileDescriptor>& processes, int signal) {
+  for (const FileDescriptor& process : processes) signalProcess(process, signal);
+}
+
+// Reaps those that came to us and ended; whether any is not reaped yet (by us or its parent).
+bool anyLeft(const std::vector<FileDescriptor>& processes) {
+  bool left = false;
+  for (const FileDescriptor& process : processes) {
+    reapIfOurs(process);
+    left = signalProcess(process, 0) || left;
+  }
+  return left;
+}
+
+// Whether `pid`, a child of ours, has not exited yet.
+bool stillRunning(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
@@ -263,8 +285,19 @@ void RunRegistry::abandon(std::uint64_t serial) {
   live_.erase(serial);
 }
 
+void RunRegistry::noteDescendants(std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  const auto it = live_.find(serial);
+  // Live and not forgotten: the tool is not reaped yet, so its pid is still its own.
+  if (it == live_.end() || it->second <= 0 || !stillRunning(it->second)) return;
+  RunDescendants below;
+  addDescendants(it->second, below);
+  stopped_[serial] = std::move(below);
+}
+
 void RunRegistry::forget(std::uint64_t serial) {
   std::lock_guard lock(mutex_);
+  stopped_.erase(serial);
   const auto it = live_.find(serial);
   if (it == live_.end()) return;
   ours_.erase(it->second);
@@ -356,6 +389,7 @@ void RunRegistry::reapAbandonedLocked(const std::vector<pid_t>& pids) {
 void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) {
   const auto until = Clock::now() + budget;
   Sweep sweep{Scope::oneRun, serial, 0, {}};
+  RunDescendants below;  // what was below the tool when it was stopped, if it was
   {
     std::lock_guard lock(mutex_);
     // One listing of our children serves both: what it reaps, the sweep then finds gone.
@@ -364,13 +398,19 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     const auto it = live_.find(serial);
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
+    if (const auto noted = stopped_.find(serial); noted != stopped_.end()) {
+      below = std::move(noted->second);
+      stopped_.erase(noted);
+      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
+    }
     const int alive = sweepLocked(sweep, SIGTERM, children);
     // The common case, the run left nothing: none of our children is of the run, and none ended
     // just now (its own children could still be on their way to us). Every process the run left
     // descends from one of our children once the tool has exited, so nothing else need be
     // looked at; the whole process table is read only when the run did leave something.
-    if (alive == 0 && sweep.reaped == 0) return;
+    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) return;
     ::kill(-sweep.runGroup, SIGTERM);
+    signalAll(below.processes, SIGTERM);
   }
   const auto killAt = Clock::now() + budget / 2;
   bool killed = false;
@@ -383,9 +423,10 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
       ::kill(-sweep.runGroup, SIGKILL);
     }
     // Every pass signals again: a member's own children come to us as it dies.
+    signalAll(below.processes, killed ? SIGKILL : SIGTERM);
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     const bool done =
-        alive == 0 &&
+        alive == 0 && !anyLeft(below.processes) &&
         !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup);
     if (done || now >= until) {
       ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
@@ -404,41 +445,37 @@ void RunRegistry::terminateAll() {
   // Whether a live run's tool is still running (exited ones wait unreaped for their thread).
   auto runsRunning = [this] {
     for (const auto& [serial, pid] : live_) {
-      if (pid <= 0) continue;
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == 0)
-        return true;
+      if (pid > 0 && stillRunning(pid)) return true;
     }
     return false;
   };
   // The processes below each tool that still runs, looked up before anything is signalled: once
-  // a tool dies its children are ours, with nothing left to tell which run they came from.
-  std::vector<FileDescriptor> descendants;
-  auto signalDescendants = [&descendants](int signal) {
-    for (const FileDescriptor& process : descendants) signalProcess(process, signal);
+  // a tool dies its children are ours, with nothing left to tell which run they came from. With
+  // them, what was below the runs stopped at their timeout and not ended yet.
+  RunDescendants descendants;
+  auto signalDescendants = [this, &descendants](int signal) {
+    signalAll(descendants.processes, signal);
+    for (const auto& [serial, below] : stopped_) signalAll(below.processes, signal);
   };
-  // Reaps those that came to us and ended; whether any is not reaped yet (by us or its parent).
-  auto descendantsLeft = [&descendants] {
-    bool left = false;
-    for (const FileDescriptor& process : descendants) {
-      reapIfOurs(process);
-      left = left || signalProcess(process, 0);
-    }
+  auto descendantsLeft = [this, &descendants] {
+    bool left = anyLeft(descendants.processes);
+    for (const auto& [serial, below] : stopped_) left = anyLeft(below.processes) || left;
     return left;
   };
+  // Members of the groups they lead belong too, whoever started them and when.
   Sweep sweep{Scope::everyRun, 0, 0, {}};
+  auto addGroups = [this, &descendants, &sweep] {
+    sweep.signalledGroups.insert(descendants.groups.begin(), descendants.groups.end());
+    for (const auto& [serial, below] : stopped_)
+      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
+  };
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     for (const auto& [serial, pid] : live_) {
-      siginfo_t info{};
-      if (pid <= 0 ||
-          ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          info.si_pid != 0)
-        continue;
-      for (FileDescriptor& process : descendantsOf(pid)) descendants.push_back(std::move(process));
+      if (pid > 0 && stillRunning(pid)) addDescendants(pid, descendants);
     }
+    addGroups();
     signalRuns(SIGTERM);
     signalDescendants(SIGTERM);
     sweepLocked(sweep, SIGTERM);
@@ -452,6 +489,7 @@ void RunRegistry::terminateAll() {
       killed = true;
       signalRuns(SIGKILL);
     }
+    addGroups();
     signalDescendants(killed ? SIGKILL : SIGTERM);
     // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
     // sweep after that finds every process that left the tool's group.
