@@ -7,13 +7,14 @@ earnings:
 
 - hang: the tool hangs; 200 menu openings follow at once. Peak processes (the application and
   every descendant), threads and open fds over the next 25 s.
-- big-status: the status query prints a valid 32 MiB document of nested arrays. Peak RSS (VmHWM)
-  after one opening's run, and RSS again after 20 quiet seconds.
+- big-status: the status query prints a valid 32 MiB document of nested arrays. RSS before it,
+  peak RSS (VmHWM) after three openings' runs, and RSS again after 20 quiet seconds.
 - big-report: "Earnings detail…" prints 100 MiB of text. While the report runs and is shown, a
   second connection asks the item for a property every 10 ms: the longest call left unanswered.
   The window's first screen: from the click until the window carries the report's title and then
   answers a _NET_WM_PING (its toolkit's loop is free again, so the text is drawn); and the
-  longest ping of the window over the next 5 s.
+  longest ping of the window over the next 5 s. RSS before the click, and after two more such
+  reports and one more opening's run.
 
 Figures are reported, never asserted. usage: hardening.py NAME=EXECUTABLE [NAME=EXECUTABLE ...]
 """
@@ -86,21 +87,39 @@ def hang_phase(d, openings=200, watch_seconds=25.0):
 def big_status_phase(d, settle_seconds=20.0):
     """The decode follows the run, so the peak (VmHWM, the process's high-water mark) is read
     at the end, with the settled size."""
+    idle = footprint.status_value(d.pid, "VmRSS") * 1024
     set_mode(d, "big-status")
-    before = d.runs()
-    d.about_to_show()
-    d.opened()
-    d.wait_runs(before + 1, "the 32 MiB status run")
-    footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
+    for _ in range(3):  # the allocator may take the first huge block back and keep later ones
+        before = d.runs()
+        d.about_to_show()
+        d.opened()
+        d.wait_runs(before + 1, "the 32 MiB status run")
+        footprint.wait_for(f"{d.name}: a run still going", 60, d.quiet, 0.05)
     set_mode(d, "plain")
     time.sleep(settle_seconds)
     return (
+        idle,
         footprint.status_value(d.pid, "VmHWM") * 1024,
         footprint.status_value(d.pid, "VmRSS") * 1024,
     )
 
 
+def tools_running(d):
+    """Whether a tool run is under way: a child of the application other than its window helper."""
+    d.check_alive()
+    for pid, state in footprint.children(d.pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                helper = f.read().startswith("duruduze-vav")
+        except OSError:
+            continue
+        if state != "Z" and not helper:
+            return True
+    return False
+
+
 def big_report_phase(d, xlib):
+    idle = footprint.status_value(d.pid, "VmRSS") * 1024
     set_mode(d, "big-report")
     longest = [0.0]
     stop = threading.Event()
@@ -153,8 +172,20 @@ def big_report_phase(d, xlib):
         pinger.join(130)
         watch.close()
         bus.close_sync(None)
+    for _ in range(2):
+        window_latency.click(d, window_latency.REPORT_ROW)
+        time.sleep(0.3)  # the run starts at the click; the fixture takes longer than this to print
+        footprint.wait_for(f"{d.name}: a report still running", 120, lambda: not tools_running(d))
+        time.sleep(1.0)
     set_mode(d, "plain")
-    return longest[0], first_screen, slowest_ping
+    # One refresh after the reports, as the goal is stated: back near idle within one refresh.
+    before = d.runs()
+    d.about_to_show()
+    d.opened()
+    d.wait_runs(before + 1, "the refresh after the report")
+    time.sleep(2.0)  # the run ends and is applied (the window helper is a child too, so no quiet)
+    after = footprint.status_value(d.pid, "VmRSS") * 1024
+    return longest[0], first_screen, slowest_ping, idle, after
 
 
 def main():
@@ -201,16 +232,17 @@ def main():
                 f"    200 openings against a hung tool: peak {h['processes']} processes, "
                 f"{h['threads']} threads, {h['fds']} fds"
             )
-            peak, settled = r["big-status"]
+            idle, peak, settled = r["big-status"]
             print(
-                f"    32 MiB status document: peak RSS {peak / MIB:.1f} MiB, "
-                f"{settled / MIB:.1f} MiB 20 s later"
+                f"    32 MiB status document, three runs: RSS {idle / MIB:.1f} MiB before, peak "
+                f"{peak / MIB:.1f} MiB, {settled / MIB:.1f} MiB 20 s later"
             )
-            longest, first, slowest = r["big-report"]
+            longest, first, slowest, idle, after = r["big-report"]
             print(
                 f"    100 MiB report: longest unanswered item call {footprint.ms(longest)}; "
                 f"click → first screen {footprint.ms(first)}, then the window's slowest "
-                f"ping {footprint.ms(slowest)}"
+                f"ping {footprint.ms(slowest)}; RSS {idle / MIB:.1f} MiB before, "
+                f"{after / MIB:.1f} MiB after three such reports and one more refresh"
             )
         ok = True
     except Failure as failure:

@@ -68,8 +68,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Launch and refresh. refresh() and checkForUpdates() ask their gate; start…() runs.
   void refresh();
   void startRefresh();
+  // `noDescriptor`: why the run could not start when a descriptor of ours was what it lacked
+  // (empty otherwise).
   void applyRefresh(std::optional<reports::Status> status, bool toolMissing,
-                    const std::vector<std::string>& searched);
+                    const std::vector<std::string>& searched, const std::string& noDescriptor);
   // After the machine wakes: the status at once, and the update check if it came due asleep.
   void resumed();
   // Updates.
@@ -124,6 +126,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::optional<std::chrono::duration<double>> lastUpdateCheck_;
   // No tool found, or the one found cannot start; the header says so instead of waiting.
   bool toolMissing_ = false;
+  // The last status run could not start for want of a descriptor (logged once per spell).
+  bool outOfDescriptors_ = false;
   DetailWindowController detail_;
 
   // One run per command in flight (see RunGate); reports are keyed by their tool arguments.

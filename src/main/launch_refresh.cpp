@@ -76,25 +76,33 @@ void AppDelegate::startRefresh() {
     const bool found = toolbridge::findGlimmet(bg.tools).has_value();
     std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
                                                 toolbridge::kDefaultTimeout);
-    // A tool that is there but cannot start is as good as none.
-    const bool missing = !found || output.starts_with(toolbridge::kLaunchFailurePrefix);
+    // A tool that is there but cannot start is as good as none, unless what was missing was a
+    // descriptor of ours: that says nothing about the tool.
+    std::string noDescriptor;
+    if (toolbridge::isNoDescriptorFailure(output))
+      noDescriptor = output.substr(toolbridge::kLaunchFailurePrefix.size());
+    const bool missing =
+        !found || (noDescriptor.empty() && output.starts_with(toolbridge::kLaunchFailurePrefix));
     std::optional<reports::Status> status = reports::decodeStatus(output);
     toolbridge::releaseOutput(output);
     std::vector<std::string> searched;
     if (missing) searched = toolbridge::searchedPlaces(bg.tools);
-    bg.dispatch.asyncMain(
-        [weak, status = std::move(status), missing, searched = std::move(searched)]() mutable {
-          if (auto self = weak.lock()) self->applyRefresh(std::move(status), missing, searched);
-        });
+    bg.dispatch.asyncMain([weak, status = std::move(status), missing,
+                           searched = std::move(searched),
+                           noDescriptor = std::move(noDescriptor)]() mutable {
+      if (auto self = weak.lock())
+        self->applyRefresh(std::move(status), missing, searched, noDescriptor);
+    });
   });
 }
 
 // A report that does not decode keeps the one held; the title is redrawn either way. Only a
 // new report, or the tool going missing or coming back, changes what the menu shows, so only
 // then is it rebuilt. The log hears of a missing tool once, when it goes missing, not at every
-// refresh that finds it still missing.
+// refresh that finds it still missing; the same goes for runs that find no descriptor free.
 void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolMissing,
-                               const std::vector<std::string>& searched) {
+                               const std::vector<std::string>& searched,
+                               const std::string& noDescriptor) {
   const bool accepted = status.has_value();
   if (accepted) {
     lastStatus_ = std::move(status);
@@ -107,6 +115,9 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
     for (const std::string& place : searched) places += (places.empty() ? "" : ", ") + place;
     platform_.log.line("glimmet not found or cannot be started; looked in " + places);
   }
+  if (!noDescriptor.empty() && !outOfDescriptors_)
+    platform_.log.line("glimmet could not be started: " + noDescriptor);
+  outOfDescriptors_ = !noDescriptor.empty();
   updateTitle();
   if (accepted || toolChanged) rebuildMenu();
   if (statusRuns_.finish()) startRefresh();

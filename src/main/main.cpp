@@ -14,6 +14,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/single_instance.h"
 #include "platform/posix/regular_file.h"
+#include "toolbridge/tool_output.h"
 
 int main(int argc, char** argv) {
   // --- the command line: answered before anything is connected ------------------------------
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
       dv::build::kSiteUrl, dv::build::kSiteName, dv::app::packageManagerFor(osRelease.bytes));
   settings.verbose = options.verbose;
   // --- end of the command line block ------------------------------------------------------------
+
+  // Before any thread starts: a huge tool output leaves no memory behind in this all-day process.
+  dv::toolbridge::mapLargeAllocations();
 
   // The platform first: it takes the session bus and says what happens when the bus goes, before
   // anything else uses the shared connection. It shows nothing yet.

@@ -20,8 +20,11 @@ struct CaptureRequest {
 
 struct CaptureResult {
   std::optional<std::string> launchError;  // readable description when the child did not start
-  std::string output;                      // raw bytes of stdout (and stderr when merged)
-  bool truncated = false;                  // output went past maxOutputBytes
+  // The child did not start for want of a file descriptor (this process's table or the system's
+  // is full, EMFILE or ENFILE): the executable itself may be fine.
+  bool outOfDescriptors = false;
+  std::string output;      // raw bytes of stdout (and stderr when merged)
+  bool truncated = false;  // output went past maxOutputBytes
   bool timedOut = false;
   std::optional<int> exitStatus;         // the child's exit code, when it exited
   std::optional<int> terminatingSignal;  // the signal that ended it, when one did

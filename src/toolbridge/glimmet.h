@@ -11,6 +11,10 @@
 namespace dv::toolbridge {
 
 inline constexpr std::string_view kLaunchFailurePrefix = "Couldn't run glimmet:\n";
+// What follows kLaunchFailurePrefix when the tool could not be started for want of a file
+// descriptor of this process or the system (the system's own words follow in parentheses): the
+// tool itself may be fine, so this is never taken for a missing tool.
+inline constexpr std::string_view kNoDescriptorFailure = "no file descriptor was free to start it";
 // How long one run of the tool may take before it is stopped; every run the controller starts
 // uses it, and the report's closing line names it.
 inline constexpr std::chrono::duration<double> kDefaultTimeout{20.0};
@@ -36,11 +40,15 @@ std::vector<std::string> searchedPlaces(const ToolEnvironment& env);
 std::string glimmetPath(const ToolEnvironment& env);
 
 // Runs the tool once and returns its output decoded as UTF-8 (empty for invalid UTF-8), or
-// kLaunchFailurePrefix + a readable description when it cannot start. Blocks the calling
-// (background) thread; never throws; the exit status is never consulted.
+// kLaunchFailurePrefix + a readable description when it cannot start (kNoDescriptorFailure and
+// the system's words when no descriptor was free). Blocks the calling (background) thread; never
+// throws; the exit status is never consulted.
 std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                        bool mergeStderr = true,
                        std::chrono::duration<double> timeout = kDefaultTimeout);
+
+// Whether `output` of runGlimmet says the tool could not be started for want of a descriptor.
+bool isNoDescriptorFailure(std::string_view output);
 
 // Removes terminal control sequences as a terminal would consume them: CSI sequences (private
 // parameters included), OSC and the other control strings up to BEL or ST, other escape

@@ -72,7 +72,12 @@ platform::CaptureResult capture(const ToolEnvironment& env,
 }
 
 std::string launchFailure(const platform::CaptureResult& result) {
-  return std::string(kLaunchFailurePrefix) + result.launchError.value_or("");
+  const std::string description = result.launchError.value_or("");
+  if (result.outOfDescriptors) {
+    return std::string(kLaunchFailurePrefix) + std::string(kNoDescriptorFailure) + " (" +
+           description + ")";
+  }
+  return std::string(kLaunchFailurePrefix) + description;
 }
 
 // "20", "0.5", "1.25": no trailing zeros, no exponent for any timeout that makes sense.
@@ -101,6 +106,11 @@ std::string reportCutNote(std::size_t limitBytes) {
 
 std::string reportTimeoutNote(std::chrono::duration<double> timeout) {
   return "\u2014 glimmet did not finish within " + secondsText(timeout.count()) + " s";
+}
+
+bool isNoDescriptorFailure(std::string_view output) {
+  return output.starts_with(kLaunchFailurePrefix) &&
+         output.substr(kLaunchFailurePrefix.size()).starts_with(kNoDescriptorFailure);
 }
 
 std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,

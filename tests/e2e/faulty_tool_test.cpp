@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "documents.h"
 #include "end_to_end.h"
 #include "test_support.h"
@@ -211,6 +214,76 @@ TEST_F(FaultyTool, MissingToolIsFoundOnceInstalledWithoutARestart) {
   EXPECT_TRUE(
       spinUntil([&] { return copyAllText(*report) == "earnings, now that the tool is there\n"; }));
   EXPECT_EQ(app->pid(), pid);
+  EXPECT_TRUE(app->running());
+}
+
+// VmRSS of process `pid`, in bytes; 0 when it cannot be read.
+std::size_t residentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("VmRSS:")) continue;
+    std::istringstream fields(line.substr(6));
+    std::size_t kib = 0;
+    fields >> kib;
+    return kib * 1024;
+  }
+  return 0;
+}
+
+// A document refused for its size, then a report of 10 MiB: once each has been handled and one
+// refresh has gone by, the application is back within 1 MiB of where it was before them.
+TEST_F(FaultyTool, MemoryComesBackAfterAHugeDocumentAndAHugeReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the application's allocator is the sanitizer's, which keeps freed memory";
+#endif
+  constexpr std::size_t kMiB = 1024 * 1024;
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::update, documents::kNoUpdates);
+  tool.answer(Query::report, "earnings\n");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  // One refresh from the menu, run to its end (the opening's run and the entry's).
+  auto refreshed = [&] {
+    const std::size_t before = tool.runs(Query::status).size();
+    return panel->click({"Refresh now"}) && waitForRunsEnded(Query::status, before + 2);
+  };
+  // Everything the application builds once is built before the count: a report in its window,
+  // the menu opened and refreshed.
+  ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForReport("Zavorido — earnings"));
+  ASSERT_TRUE(refreshed());
+  ASSERT_TRUE(refreshed());
+  const pid_t pid = app->pid();
+  const std::size_t idle = residentBytes(pid);
+  ASSERT_GT(idle, 0u);
+  auto backNearIdle = [&](const char* after) {
+    std::size_t now = 0;
+    const bool back = spinUntil([&] {
+      now = residentBytes(pid);
+      return now <= idle + kMiB;
+    });
+    return back ? ::testing::AssertionSuccess()
+                : ::testing::AssertionFailure() << "after " << after << ": " << (now - idle) / 1024
+                                                << " KiB more than before it";
+  };
+
+  tool.behave(Query::status, "huge");
+  ASSERT_TRUE(refreshed());
+  tool.behave(Query::status, "normal");
+  ASSERT_TRUE(refreshed());
+  EXPECT_EQ(panel->label(), documents::kHealthyTitle);
+  EXPECT_TRUE(backNearIdle("a refused 32 MiB document"));
+
+  std::string report;
+  while (report.size() < 10 * kMiB) report += "2026-12-01  $1.23 today  ad 12345  $45.60 total\n";
+  tool.answer(Query::report, report);
+  const std::size_t reports = tool.runs(Query::report).size();
+  ASSERT_TRUE(panel->click({"Earnings detail…"}));
+  ASSERT_TRUE(waitForRunsEnded(Query::report, reports + 1));
+  ASSERT_TRUE(refreshed());
+  EXPECT_TRUE(backNearIdle("a 10 MiB report"));
   EXPECT_TRUE(app->running());
 }
 

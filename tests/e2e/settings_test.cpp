@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <tuple>
+
 #include "documents.h"
 #include "end_to_end.h"
 #include "test_support.h"
@@ -159,12 +162,15 @@ INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::re
 // A tool that hangs, shrugs off SIGTERM and has put a process out of its group (setsid): once
 // the application has gone nobody else would end them, so whatever is gone, the application
 // ended. It goes the same way whether the user quits or the session ends it with SIGTERM.
-class Ended : public EndToEnd, public testing::WithParamInterface<Ending> {};
+// The process that left the group keeps the run's environment ("hang-escaped") or has cleared
+// it ("hang-escaped-bare", as `env -i setsid` does).
+class Ended : public EndToEnd,
+              public testing::WithParamInterface<std::tuple<Ending, const char*>> {};
 
 TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
-  tool.behave(Query::status, "hang-escaped");
+  tool.behave(Query::status, std::get<1>(GetParam()));
   ASSERT_NO_FATAL_FAILURE(launch());
   auto hung =
       waitForRun(Query::status, [](const ToolRun& run) { return run.children.size() >= 2; });
@@ -173,7 +179,7 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   ASSERT_EQ(::kill(escaped, 0), 0);
 
   const pid_t application = app->pid();
-  EXPECT_EQ(endApplication(GetParam()), 0);
+  EXPECT_EQ(endApplication(std::get<0>(GetParam())), 0);
   EXPECT_TRUE(spinUntil([&] { return processGone(escaped, application); }))
       << "the process that left the run's group outlived the application";
   EXPECT_TRUE(spinUntil([&] {
@@ -184,8 +190,16 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   })) << "a process of a run outlived the application";
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, Ended, testing::Values(Ending::quitEntry, Ending::terminateSignal),
-                         kEndingName);
+INSTANTIATE_TEST_SUITE_P(
+    Quit, Ended,
+    testing::Combine(testing::Values(Ending::quitEntry, Ending::terminateSignal),
+                     testing::Values("hang-escaped", "hang-escaped-bare")),
+    [](const testing::TestParamInfo<std::tuple<Ending, const char*>>& info) {
+      const std::string bare =
+          std::string(std::get<1>(info.param)).ends_with("bare") ? "WithAnEmptyEnvironment" : "";
+      return kEndingName(testing::TestParamInfo<Ending>(std::get<0>(info.param), info.index)) +
+             bare;
+    });
 
 }  // namespace
 }  // namespace dv::e2e

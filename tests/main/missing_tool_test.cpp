@@ -57,6 +57,38 @@ TEST_F(MissingToolTest, AToolThatCannotStartCountsAsMissingAndComingBackClearsIt
   EXPECT_EQ(header(), "active \u00b7 health ok");
 }
 
+// A run that finds no descriptor free (the table full of this process's own files) says so,
+// once per spell, and does not call the tool missing: it is there and fine.
+TEST_F(MissingToolTest, ARunWithNoDescriptorFreeSaysSoAndDoesNotCallTheToolMissing) {
+  toolPrintsStatus(statusJson("1.00", "2.00"));
+  make(app::linuxSettings(kSiteURL, kSiteName));
+  launchAndSettle();
+  EXPECT_EQ(header(), "active \u00b7 health ok");
+
+  bool full = true;
+  fake.processes.respondWith([&](const platform::CaptureRequest&) {
+    if (!full) return fakes::FakeChildProcesses::printed(statusJson("3.00", "4.00"));
+    platform::CaptureResult result =
+        fakes::FakeChildProcesses::launchFailure("Too many open files");
+    result.outOfDescriptors = true;
+    return result;
+  });
+  refreshNow();
+  tick(60.0);
+  EXPECT_EQ(header(), "active \u00b7 health ok");
+  EXPECT_EQ(fake.log.lines(),
+            (std::vector<std::string>{"glimmet could not be started: no file descriptor was free "
+                                      "to start it (Too many open files)"}));
+
+  // Descriptors free again: the run goes through, and the next spell is told of anew.
+  full = false;
+  refreshNow();
+  EXPECT_EQ(fake.log.lines().size(), 1u);
+  full = true;
+  refreshNow();
+  EXPECT_EQ(fake.log.lines().size(), 2u);
+}
+
 TEST_F(MissingToolTest, AToolThatRunsButPrintsNoReportIsNotMissing) {
   toolPrintsStatus("not json");
   launchAndSettle();

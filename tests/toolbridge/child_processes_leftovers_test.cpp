@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -62,10 +63,13 @@ TEST_F(LeftoversTest, AProcessThatLeftTheGroupIsEndedWhenItsRunEnds) {
   EXPECT_TRUE(eventually([&] { return gone(escaped); }));
 }
 
-TEST_F(LeftoversTest, QuitEndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchild) {
-  auto run = std::async(std::launch::async, [&] {
-    return children->runAndCapture(request("hangs_with_escaped_grandchild.sh", 600));
-  });
+// The escaped grandchild keeps the run's environment, or has cleared it (env -i setsid): either
+// way it is the run's, found below the tool while the tool still runs.
+class QuitTest : public LeftoversTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitTest, EndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchild) {
+  auto run = std::async(std::launch::async,
+                        [&] { return children->runAndCapture(request(GetParam(), 600)); });
   ASSERT_TRUE(eventually([&] { return exists(pidFile); }));
   const pid_t escaped = escapedPid();
   ASSERT_GT(escaped, 0);
@@ -83,6 +87,31 @@ TEST_F(LeftoversTest, QuitEndsAHungToolThatIgnoresTerminateAndItsEscapedGrandchi
   ASSERT_TRUE(late.launchError.has_value());
   EXPECT_FALSE(late.launchError->empty());
 }
+
+// The same tool stopped at its timeout: the grandchild is ended with the run.
+TEST_P(QuitTest, ARunStoppedAtItsTimeoutEndsItsEscapedGrandchildToo) {
+  const CaptureResult result = children->runAndCapture(request(GetParam(), 1));
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.output, "hanging\n");
+  ASSERT_TRUE(exists(pidFile));
+  const pid_t escaped = escapedPid();
+  ASSERT_GT(escaped, 0);
+  const bool ended = eventually([&] { return gone(escaped); }, std::chrono::seconds(10));
+  EXPECT_TRUE(ended) << "the grandchild outlived its run";
+  if (!ended) {
+    ::kill(escaped, SIGKILL);  // ours by now (we are its subreaper): not left to the next test
+    ::waitpid(escaped, nullptr, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grandchild, QuitTest,
+                         ::testing::Values("hangs_with_escaped_grandchild.sh",
+                                           "hangs_with_bare_escaped_grandchild.sh"),
+                         [](const auto& info) {
+                           return std::string(info.param).starts_with("hangs_with_bare")
+                                      ? "withAnEmptyEnvironment"
+                                      : "withTheRunsEnvironment";
+                         });
 
 // Processes the runs did not start are never touched: a detached launch outlives Quit.
 TEST_F(LeftoversTest, QuitLeavesDetachedLaunchesAlone) {

@@ -1,11 +1,15 @@
 // runGlimmet against a temporary home with real child processes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <latch>
 #include <thread>
 
@@ -237,6 +241,95 @@ TEST_F(RunGlimmetTest, AThousandFailedLaunchesLeaveNoZombieAndNoDescriptor) {
   }
   EXPECT_EQ(testing::openDescriptorCount(), before);
   EXPECT_TRUE(testing::hasNoChildren());
+}
+
+// Descriptors: with the table all but full, a run that cannot get its pipe (none or one free)
+// says it lacked a descriptor, not that the tool is unusable, and with room again the same tool
+// runs. Two free are enough: the pipe, then the child's streams in place of its own, and no
+// process descriptor (the exit is then polled).
+struct FreeDescriptors {
+  int free;
+  bool starts;
+};
+
+void PrintTo(const FreeDescriptors& c, std::ostream* out) {
+  *out << c.free << " free";
+}
+
+class NoDescriptorTest : public RunGlimmetTest,
+                         public ::testing::WithParamInterface<FreeDescriptors> {
+ protected:
+  // Lowers this process's limit so that exactly `free` descriptors are left.
+  void leaveFree(int free) {
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    lowered_ = true;
+    // Every hole below the limit filled, so what is free is what the limit leaves above it.
+    for (;;) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      filler_.push_back(fd);
+    }
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  void restore() {
+    for (const int fd : filler_) ::close(fd);
+    filler_.clear();
+    if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+    lowered_ = false;
+  }
+  void TearDown() override {
+    restore();
+    RunGlimmetTest::TearDown();
+  }
+
+ private:
+  rlimit saved_{};
+  bool lowered_ = false;
+  std::vector<int> filler_;
+};
+
+TEST_P(NoDescriptorTest, ARunThatFindsNoDescriptorFreeSaysSo) {
+  tools.install("print_args.sh", tools.homeTool());
+  // The same runs once with room: whatever they set up once per process (the sanitizers' type
+  // checks need descriptors of their own the first time) is in place before the table fills.
+  runGlimmet(tools.env(), {"--json"}, false);
+  runGlimmetReport(tools.env(), {"earnings"});
+  leaveFree(GetParam().free);
+  if (HasFatalFailure()) return;
+  const std::string status = runGlimmet(tools.env(), {"--json"}, false);
+  const std::string report = runGlimmetReport(tools.env(), {"earnings"});
+  restore();
+  if (GetParam().starts) {
+    EXPECT_EQ(splitNulTerminated(status), (std::vector<std::string>{tools.homeTool(), "--json"}));
+    EXPECT_FALSE(isNoDescriptorFailure(status));
+    return;
+  }
+  const std::string expected = "Couldn't run glimmet:\nno file descriptor was free to start it (" +
+                               std::string(std::strerror(EMFILE)) + ")";
+  EXPECT_EQ(status, expected);
+  EXPECT_EQ(report, expected);
+  EXPECT_TRUE(isNoDescriptorFailure(status));
+  EXPECT_EQ(splitNulTerminated(runGlimmet(tools.env(), {"--json"})),
+            (std::vector<std::string>{tools.homeTool(), "--json"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoDescriptorTest,
+                         ::testing::Values(FreeDescriptors{0, false}, FreeDescriptors{1, false},
+                                           FreeDescriptors{2, true}),
+                         [](const auto& info) { return std::to_string(info.param.free) + "Free"; });
+
+TEST_F(RunGlimmetTest, OnlyTheNoDescriptorFailureIsTakenForOne) {
+  EXPECT_FALSE(isNoDescriptorFailure(runGlimmet(tools.env(), {"--json"})));  // no tool at all
+  EXPECT_FALSE(isNoDescriptorFailure("no file descriptor was free to start it"));
+  tools.install("print_raw.sh", tools.homeTool());
+  EXPECT_FALSE(isNoDescriptorFailure(runGlimmet(tools.env(), {"anything"})));
 }
 
 }  // namespace

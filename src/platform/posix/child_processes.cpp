@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,15 +59,9 @@ Clock::time_point deadlineAfter(Clock::time_point start, std::chrono::duration<d
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// A descriptor that becomes readable when the process exits; invalid where the kernel refuses.
-FileDescriptor openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
-  if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-#else
-  (void)pid;
-#endif
-  return FileDescriptor();
+void failLaunch(CaptureResult& result, int error) {
+  result.launchError = std::system_category().message(error);
+  result.outOfDescriptors = error == EMFILE || error == ENFILE;
 }
 
 class CaptureLoop {
@@ -107,6 +100,9 @@ class CaptureLoop {
     if (!terminated_ && now >= terminateAt_) {
       terminated_ = true;
       result.timedOut = true;
+      // Before the signal: once the tool dies, what it started is ours with nothing to tell
+      // that it was this run's.
+      if (!gone_ && !exited_) runs_.noteDescendants(serial_);
       signalGroup(SIGTERM);
       killAt_ = now + kTerminateGrace;
     }
@@ -276,13 +272,13 @@ class PosixChildProcesses final : public ChildProcesses {
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-      result.launchError = std::system_category().message(errno);
+      failLaunch(result, errno);
       return result;
     }
     FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
     if (!moveAboveStandardStreams(readEnd) || !moveAboveStandardStreams(writeEnd)) {
-      result.launchError = std::system_category().message(errno);
+      failLaunch(result, errno);
       return result;
     }
 
@@ -296,7 +292,7 @@ class PosixChildProcesses final : public ChildProcesses {
     actions.closeFrom(STDERR_FILENO + 1);
     SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
     if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-      result.launchError = std::system_category().message(error);
+      failLaunch(result, error);
       return result;
     }
 
@@ -317,7 +313,9 @@ class PosixChildProcesses final : public ChildProcesses {
     writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
     if (error != 0) {
       runs_->abandon(ticket->serial);
-      result.launchError = std::system_category().message(error);
+      // A descriptor the child needed for its standard streams (or the exec itself) was not
+      // to be had: EMFILE or ENFILE, as for the pipe.
+      failLaunch(result, error);
       return result;
     }
     runs_->spawned(ticket->serial, pid);

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/posix/spawn_setup.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -59,14 +62,16 @@ bool isNumber(const char* name) {
   return true;
 }
 
-// Every pid listed as a child of one of our threads. False where the kernel lacks the lists.
-bool childrenFromTaskLists(std::vector<pid_t>& pids) {
-  DIR* tasks = ::opendir("/proc/self/task");
+// Every pid listed as a child of one of the threads of `process` ("self", or a pid). False where
+// the kernel lacks the lists.
+bool childrenFromTaskLists(const std::string& process, std::vector<pid_t>& pids) {
+  const std::string tasksPath = "/proc/" + process + "/task";
+  DIR* tasks = ::opendir(tasksPath.c_str());
   if (tasks == nullptr) return false;
   bool any = false;
   while (const dirent* entry = ::readdir(tasks)) {
     if (!isNumber(entry->d_name)) continue;
-    const std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
+    const std::string path = tasksPath + "/" + entry->d_name + "/children";
     bool opened = false;
     const std::string list = readSmallFile(path, 1u << 20, &opened);
     if (!opened) continue;
@@ -153,6 +158,90 @@ bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
   return false;
 }
 
+// True when the signal was delivered (0: when the process is not reaped yet, zombie or not).
+bool signalProcess(const FileDescriptor& process, int signal) {
+#ifdef SYS_pidfd_send_signal
+  return ::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) == 0;
+#else
+  (void)process;
+  (void)signal;
+  return false;
+#endif
+}
+
+// Reaps the process when it is a child of ours that has ended (a descendant that was adopted);
+// nothing otherwise. Only the process the descriptor names can be reaped, never a pid's new
+// owner.
+void reapIfOurs(const FileDescriptor& process) {
+  siginfo_t info{};
+  ::waitid(P_PIDFD, static_cast<id_t>(process.get()), &info, WEXITED | WNOHANG);
+}
+
+// The children of `parent` now: its threads' lists, else every process whose parent it is.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> pids;
+  if (childrenFromTaskLists(std::to_string(parent), pids)) return pids;
+  pids.clear();
+  for (const pid_t pid : allProcesses()) {
+    const std::optional<ProcessStat> stat = readStat(pid);
+    if (stat && stat->parent == parent) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Far more than any tool starts; bounds the descriptors a runaway tree can take at Quit.
+constexpr std::size_t kMostDescendants = 512;
+
+// Adds every descendant of `root` (a child of ours that is not reaped yet), each held by a process
+// descriptor, so that what left the run's group and cleared its environment (and so carries
+// neither mark of the run) is still known to be the run's while the tool lives. A listed pid is
+// taken only once its descriptor is open and, after that, it is found to be still the child of
+// its parent while that parent is not reaped yet: a pid is held by one process at a time, so
+// the descriptor is of that very child, or of a process that has ended (signals then go
+// nowhere).
+void addDescendants(pid_t root, RunDescendants& into) {
+  std::vector<FileDescriptor>& found = into.processes;
+  // Each parent still to be listed, with its descriptor's index in `found` (-1: the root).
+  std::vector<std::pair<pid_t, int>> parents{{root, -1}};
+  while (!parents.empty() && found.size() < kMostDescendants) {
+    const auto [parent, index] = parents.back();
+    parents.pop_back();
+    for (const pid_t child : childrenOf(parent)) {
+      if (found.size() >= kMostDescendants) break;
+      FileDescriptor process = openProcessDescriptor(child);
+      if (!process.valid()) continue;
+      const std::optional<ProcessStat> stat = readStat(child);
+      if (!stat || stat->parent != parent) continue;
+      if (index >= 0 && !signalProcess(found[static_cast<std::size_t>(index)], 0)) continue;
+      // Its own group's id is its pid, which stays its own until it is reaped.
+      if (stat->group == child) into.groups.insert(child);
+      found.push_back(std::move(process));
+      parents.emplace_back(child, static_cast<int>(found.size() - 1));
+    }
+  }
+}
+
+void signalAll(const std::vector<FileDescriptor>& processes, int signal) {
+  for (const FileDescriptor& process : processes) signalProcess(process, signal);
+}
+
+// Reaps those that came to us and ended; whether any is not reaped yet (by us or its parent).
+bool anyLeft(const std::vector<FileDescriptor>& processes) {
+  bool left = false;
+  for (const FileDescriptor& process : processes) {
+    reapIfOurs(process);
+    left = signalProcess(process, 0) || left;
+  }
+  return left;
+}
+
+// Whether `pid`, a child of ours, has not exited yet.
+bool stillRunning(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
   groups.insert(group);
   return groups;
@@ -196,8 +285,19 @@ void RunRegistry::abandon(std::uint64_t serial) {
   live_.erase(serial);
 }
 
+void RunRegistry::noteDescendants(std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  const auto it = live_.find(serial);
+  // Live and not forgotten: the tool is not reaped yet, so its pid is still its own.
+  if (it == live_.end() || it->second <= 0 || !stillRunning(it->second)) return;
+  RunDescendants below;
+  addDescendants(it->second, below);
+  stopped_[serial] = std::move(below);
+}
+
 void RunRegistry::forget(std::uint64_t serial) {
   std::lock_guard lock(mutex_);
+  stopped_.erase(serial);
   const auto it = live_.find(serial);
   if (it == live_.end()) return;
   ours_.erase(it->second);
@@ -233,7 +333,7 @@ bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
 
 std::vector<pid_t> RunRegistry::childrenLocked() {
   std::vector<pid_t> pids;
-  if (!childrenFromTaskLists(pids)) pids = allProcesses();
+  if (!childrenFromTaskLists("self", pids)) pids = allProcesses();
   return pids;
 }
 
@@ -289,6 +389,7 @@ void RunRegistry::reapAbandonedLocked(const std::vector<pid_t>& pids) {
 void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) {
   const auto until = Clock::now() + budget;
   Sweep sweep{Scope::oneRun, serial, 0, {}};
+  RunDescendants below;  // what was below the tool when it was stopped, if it was
   {
     std::lock_guard lock(mutex_);
     // One listing of our children serves both: what it reaps, the sweep then finds gone.
@@ -297,13 +398,19 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
     const auto it = live_.find(serial);
     if (it != live_.end()) sweep.runGroup = it->second;
     if (sweep.runGroup <= 0) return;
+    if (const auto noted = stopped_.find(serial); noted != stopped_.end()) {
+      below = std::move(noted->second);
+      stopped_.erase(noted);
+      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
+    }
     const int alive = sweepLocked(sweep, SIGTERM, children);
     // The common case, the run left nothing: none of our children is of the run, and none ended
     // just now (its own children could still be on their way to us). Every process the run left
     // descends from one of our children once the tool has exited, so nothing else need be
     // looked at; the whole process table is read only when the run did leave something.
-    if (alive == 0 && sweep.reaped == 0) return;
+    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) return;
     ::kill(-sweep.runGroup, SIGTERM);
+    signalAll(below.processes, SIGTERM);
   }
   const auto killAt = Clock::now() + budget / 2;
   bool killed = false;
@@ -316,9 +423,10 @@ void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds b
       ::kill(-sweep.runGroup, SIGKILL);
     }
     // Every pass signals again: a member's own children come to us as it dies.
+    signalAll(below.processes, killed ? SIGKILL : SIGTERM);
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     const bool done =
-        alive == 0 &&
+        alive == 0 && !anyLeft(below.processes) &&
         !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup);
     if (done || now >= until) {
       ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
@@ -337,19 +445,39 @@ void RunRegistry::terminateAll() {
   // Whether a live run's tool is still running (exited ones wait unreaped for their thread).
   auto runsRunning = [this] {
     for (const auto& [serial, pid] : live_) {
-      if (pid <= 0) continue;
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == 0)
-        return true;
+      if (pid > 0 && stillRunning(pid)) return true;
     }
     return false;
   };
+  // The processes below each tool that still runs, looked up before anything is signalled: once
+  // a tool dies its children are ours, with nothing left to tell which run they came from. With
+  // them, what was below the runs stopped at their timeout and not ended yet.
+  RunDescendants descendants;
+  auto signalDescendants = [this, &descendants](int signal) {
+    signalAll(descendants.processes, signal);
+    for (const auto& [serial, below] : stopped_) signalAll(below.processes, signal);
+  };
+  auto descendantsLeft = [this, &descendants] {
+    bool left = anyLeft(descendants.processes);
+    for (const auto& [serial, below] : stopped_) left = anyLeft(below.processes) || left;
+    return left;
+  };
+  // Members of the groups they lead belong too, whoever started them and when.
   Sweep sweep{Scope::everyRun, 0, 0, {}};
+  auto addGroups = [this, &descendants, &sweep] {
+    sweep.signalledGroups.insert(descendants.groups.begin(), descendants.groups.end());
+    for (const auto& [serial, below] : stopped_)
+      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
+  };
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (const auto& [serial, pid] : live_) {
+      if (pid > 0 && stillRunning(pid)) addDescendants(pid, descendants);
+    }
+    addGroups();
     signalRuns(SIGTERM);
+    signalDescendants(SIGTERM);
     sweepLocked(sweep, SIGTERM);
   }
   bool killed = false;
@@ -361,9 +489,11 @@ void RunRegistry::terminateAll() {
       killed = true;
       signalRuns(SIGKILL);
     }
+    addGroups();
+    signalDescendants(killed ? SIGKILL : SIGTERM);
     // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
     // sweep after that finds every process that left the tool's group.
-    const bool running = runsRunning();
+    const bool running = runsRunning() || descendantsLeft();
     const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
     if (!running && alive == 0 && !groupsHaveMembers(sweep.signalledGroups, 0)) break;
     if (elapsed >= kQuitLimit) break;

@@ -11,7 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/spawn_setup.h"
+
 namespace dv::platform::posix {
+
+// Processes found below a running tool, each held by a process descriptor, and the process
+// groups that those of them lead (a `setsid` daemon's, whose later members belong as well).
+struct RunDescendants {
+  std::vector<FileDescriptor> processes;
+  std::set<pid_t> groups;
+};
 
 // The live tool runs of one child-process service, and what they leave behind.
 //
@@ -20,7 +29,11 @@ namespace dv::platform::posix {
 // exited) becomes our child instead of init's. Such an adopted process belongs to a run when
 // it is in the run's process group or carries the run's marker in its environment (every run
 // gets `kMarkerName=<our pid>-<serial>`, and children inherit the environment). Members of
-// finished runs are ended (SIGTERM, then SIGKILL) and reaped.
+// finished runs are ended (SIGTERM, then SIGKILL) and reaped. A process that cleared its
+// environment and left the group carries neither mark; it is still found as a descendant of the
+// tool while the tool runs (held by a process descriptor, so its pid cannot mislead): when the
+// run is stopped at its timeout, and at Quit. Once a tool has exited by itself, nothing tells
+// which of our adopted children were its.
 //
 // The reaping contract, for every other part of this program that starts processes:
 // - Only pids this service did not spawn are ever waited for here, and only with a pid of
@@ -50,6 +63,9 @@ class RunRegistry {
   void spawned(std::uint64_t serial, pid_t pid);
   // The spawn failed: the run is forgotten.
   void abandon(std::uint64_t serial);
+  // The run's tool, still running, is about to be stopped at its timeout: every process below
+  // it now counts as the run's, and endLeftovers ends it with the rest.
+  void noteDescendants(std::uint64_t serial);
   // The run's tool has exited and is not reaped yet (its zombie keeps the group id ours):
   // ends and reaps what the run left behind, waiting at most `budget`. The caller reaps the
   // tool afterwards, and must call forget(serial) right before.
@@ -60,8 +76,9 @@ class RunRegistry {
   void spawnedDetached(pid_t pid);
   void reapedDetached(pid_t pid);
 
-  // Quit: no new run starts; every live run's group and every adopted member of any run get
-  // SIGTERM, then SIGKILL after a short grace. Returns within about one second.
+  // Quit: no new run starts; every live run's group, every descendant of a tool still running
+  // and every adopted member of any run get SIGTERM, then SIGKILL after a short grace. Returns
+  // within about one second.
   void terminateAll();
 
  private:
@@ -97,6 +114,8 @@ class RunRegistry {
   std::map<std::uint64_t, pid_t> live_;  // serial -> tool pid (0 until spawned)
   std::set<pid_t> ours_;                 // spawned here, waited for by their own code
   std::map<pid_t, std::chrono::steady_clock::time_point> zombiesSeen_;
+  // serial -> what was below its tool when the run was stopped (noteDescendants).
+  std::map<std::uint64_t, RunDescendants> stopped_;
 };
 
 }  // namespace dv::platform::posix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class FileDescriptor {
 // streams closed gets pipes at 0..2, where the child's redirections would overwrite them.
 // False when no descriptor is left.
 bool moveAboveStandardStreams(FileDescriptor& fd);
+
+// A process descriptor for `pid` (close-on-exec): it names that one process for good, whatever
+// later becomes of the pid, and becomes readable when the process exits. Invalid where the
+// kernel has none.
+FileDescriptor openProcessDescriptor(pid_t pid);
 
 // Spawn attributes every child gets: an empty signal mask and the default disposition for every
 // signal, whatever the calling thread blocks or the application ignores, plus `extraFlags`
