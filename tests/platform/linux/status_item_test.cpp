@@ -167,12 +167,14 @@ class StatusItemTest : public ::testing::Test {
     });
   }
 
+  // The first layout for which `ready` holds; nothing when none came before the deadline.
   std::optional<testing::Layout> layoutWhen(const std::function<bool(const ExportedItem&)>& ready) {
     std::optional<testing::Layout> layout;
-    spinUntil([&] {
+    const bool came = spinUntil([&] {
       layout = client.layout(bus, menu);
       return layout && ready(layout->root);
     });
+    if (!came) return std::nullopt;
     return layout;
   }
 
