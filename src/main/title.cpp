@@ -10,18 +10,17 @@ using presentation::DisplayMode;
 
 namespace {
 
-// The header's colour rule, in words: the tooltip tells the health to hosts that show no menu
-// colours, and to every host without opening the menu.
-const char* healthWords(ColorRole role) {
-  switch (role) {
-    case ColorRole::ok:
+// The health in words: the tooltip tells it to hosts that show no menu colours, and to every
+// host without opening the menu.
+const char* healthWords(platform::Health health) {
+  switch (health) {
+    case platform::Health::healthy:
       return "healthy";
-    case ColorRole::warn:
+    case platform::Health::degraded:
       return "degraded";
-    case ColorRole::err:
+    case platform::Health::failing:
       return "failing";
-    case ColorRole::fg:
-    case ColorRole::dim:
+    case platform::Health::unknown:
       break;
   }
   return "no report yet";
@@ -33,12 +32,15 @@ const char* healthWords(ColorRole role) {
 // those that show no label tell the figures nowhere else. Its text names the application, says
 // the health and how old the figures are: when they were last updated, or, while the bar shows
 // no figures, since when the last ones are old. A failed refresh keeps the time, so figures that
-// stopped updating show how old they are; an offline title never reads "Updated".
+// stopped updating show how old they are; an offline title never reads "Updated". The icon and
+// the words tell the health by the header's own rule, read once per title, so the bar and the
+// menu never disagree; the title keeps its own colours.
 void AppDelegate::setTitle(const std::string& title, const platform::Color& color) {
   if (!statusItem_) return;
+  const platform::Health health = AppDelegate::health(presentation::statusColor(lastStatus_));
   statusItem_->setTitle(title, color);
-  std::string text = std::string(build::kAppName) + " \u00B7 " +
-                     healthWords(presentation::statusColor(lastStatus_));
+  statusItem_->setHealth(health);
+  std::string text = std::string(build::kAppName) + " \u00B7 " + healthWords(health);
   const bool showsFigures = color == this->color(ColorRole::fg);
   if (showsFigures && figuresTime_) {
     text += "\nUpdated " + platform_.clock.localHoursMinutes(*figuresTime_);
@@ -50,14 +52,11 @@ void AppDelegate::setTitle(const std::string& title, const platform::Color& colo
   statusItem_->setToolTip(title, text);
 }
 
-// The icon tells the health by the header's own rule, so the bar and the menu never disagree;
-// the title keeps its own colours.
 void AppDelegate::updateTitle() {
   const presentation::BarTitle t = presentation::barTitle(lastStatus_, currentMode());
   // An earnings title shows the figures of the report accepted last.
   if (t.color == ColorRole::fg) figuresTime_ = lastStatusTime_;
   setTitle(t.text, color(t.color));
-  if (statusItem_) statusItem_->setHealth(health(presentation::statusColor(lastStatus_)));
 }
 
 // Read anew every time, so a change made outside the application shows at the next redraw.
