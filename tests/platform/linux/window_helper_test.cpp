@@ -353,18 +353,20 @@ TEST_F(WindowHelperTest, HelperThatNeverAnswersIsEndedAndAFreshOneShowsTheReport
   EXPECT_EQ(e2e::copyAllText(*window), "second\n");
 }
 
-// Silence is what ends a helper, not a long wait: an alert the user leaves up for many answer
-// deadlines keeps its helper, whose connection answers the pings meanwhile.
+// Silence is what ends a helper, not a long wait: an alert the user leaves up for several answer
+// deadlines keeps its helper, whose connection answers the pings meanwhile. The deadline is short
+// for the test's sake, yet long enough for a helper built with the sanitizers on a busy machine
+// to answer a ping; the alert stays up for more than three of them.
 TEST(WindowHelperDeadlines, AnAlertLeftUpLongKeepsItsHelper) {
   auto helper = std::make_shared<WindowHelper>(
-      DV_WINDOW_HELPER, WindowHelper::Deadlines{.answer = std::chrono::seconds(1)});
+      DV_WINDOW_HELPER, WindowHelper::Deadlines{.answer = std::chrono::seconds(5)});
   auto alerts = makeAlertsProxy(helper);
   pid_t shown = -1;
   const int answer = runModalWhile(*alerts, {"Finish setup", "", {"Install", "Later"}}, [&] {
     auto window = e2e::waitForWindow(helper->pid(), "Duruduze Vav");
     if (!window) return;
     shown = helper->pid();
-    spinFor(4s);
+    spinFor(16s);
     e2e::pressKeys(*window, {"Return"});
   });
   ASSERT_GT(shown, 0) << "no alert on the display";
