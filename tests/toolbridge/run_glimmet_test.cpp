@@ -265,8 +265,12 @@ class NoDescriptorTest : public RunGlimmetTest,
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
       highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    // The child inherits the limit: below about 10 the tool's shell cannot even open its
+    // script (it moves it to a descriptor of 10 or more), so the floor is well above that
+    // whatever few descriptors this process happens to hold.
+    const int base = std::max(highest + 1, 64);
     rlimit lowered = saved_;
-    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    lowered.rlim_cur = static_cast<rlim_t>(base);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     lowered_ = true;
     // Every hole below the limit filled, so what is free is what the limit leaves above it.
@@ -275,7 +279,7 @@ class NoDescriptorTest : public RunGlimmetTest,
       if (fd < 0) break;
       filler_.push_back(fd);
     }
-    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + free);
+    lowered.rlim_cur = static_cast<rlim_t>(base + free);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
   }
   void restore() {
