@@ -36,7 +36,8 @@ TEST(Bundle, ResourcesOfAnInstalledTreeAndOfTheBuildTree) {
   makeDirs(r + "/bare");
   writeFile(r + "/bare/duruduze-vav", "", 0755);
   makeDirs(r + "/links");
-  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+  ASSERT_EQ(
+      ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str()), 0);
 
   EXPECT_EQ(makeBundle(r + "/prefix/bin/duruduze-vav", "1")->resourcesDirectory(),
             r + "/prefix/share/duruduze-vav");
@@ -66,7 +67,8 @@ TEST(Bundle, WindowHelperBesideTheExecutableElseInLibexec) {
   writeFile(r + "/not-executable/bin/duruduze-vav", "", 0755);
   writeFile(r + "/not-executable/libexec/duruduze-vav/duruduze-vav-windows", "", 0644);
   makeDirs(r + "/links");
-  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+  ASSERT_EQ(
+      ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str()), 0);
 
   EXPECT_EQ(findWindowHelper(r + "/prefix/bin/duruduze-vav"),
             r + "/prefix/libexec/duruduze-vav/duruduze-vav-windows");
