@@ -17,9 +17,14 @@
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
+# debhelper passes CPPFLAGS inside CFLAGS and CXXFLAGS as well: not twice, then.
 set(DV_CPPFLAGS "$ENV{CPPFLAGS}")
-separate_arguments(DV_CPPFLAGS UNIX_COMMAND "${DV_CPPFLAGS}")
-add_compile_options(${DV_CPPFLAGS})
+string(STRIP "${DV_CPPFLAGS}" DV_CPPFLAGS)
+string(FIND "${CMAKE_CXX_FLAGS}" "${DV_CPPFLAGS}" dv_found)
+if(DV_CPPFLAGS AND dv_found EQUAL -1)
+  separate_arguments(DV_CPPFLAGS UNIX_COMMAND "${DV_CPPFLAGS}")
+  add_compile_options(${DV_CPPFLAGS})
+endif()
 
 string(TOUPPER "${CMAKE_BUILD_TYPE}" dv_build_type)
 set(dv_compile_flags

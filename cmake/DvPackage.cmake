@@ -167,22 +167,29 @@ set(CPACK_RPM_PACKAGE_SUMMARY "${dv_first}${dv_rest}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${DV_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_REQUIRES python3)
 set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+# The installed files name /usr (desktop entry, man page): not relocatable.
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+# The packager, and no /usr/lib/.build-id links (a directory every package would share).
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DV_PACKAGE_CONTACT}\n%define _build_id_links none")
 set(dv_shared_dirs
-    /usr/share/applications /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor
-    /usr/share/icons/hicolor/scalable /usr/share/icons/hicolor/scalable/apps
-    /usr/share/man /usr/share/man/man1 /usr/share/locale)
-# The message catalogues' directories, one pair per translation in po/.
+    /usr/libexec /usr/share/applications /usr/share/metainfo /usr/share/icons
+    /usr/share/icons/hicolor /usr/share/icons/hicolor/scalable
+    /usr/share/icons/hicolor/scalable/apps /usr/share/man /usr/share/man/man1 /usr/share/locale)
+# The licence marked as such; each message catalogue marked with its language.
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/${DV_PROGRAM_NAME}/copyright")
 file(GLOB dv_translations RELATIVE ${PROJECT_SOURCE_DIR}/po ${PROJECT_SOURCE_DIR}/po/*.po)
 foreach(po IN LISTS dv_translations)
   get_filename_component(language ${po} NAME_WE)
   list(APPEND dv_shared_dirs /usr/share/locale/${language}
        /usr/share/locale/${language}/LC_MESSAGES)
+  list(APPEND CPACK_RPM_USER_FILELIST
+       "%lang(${language}) /usr/share/locale/${language}/LC_MESSAGES/${DV_PROGRAM_NAME}.mo")
 endforeach()
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${dv_shared_dirs})
-# The licence marked as such.
-set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/${DV_PROGRAM_NAME}/copyright")
-# debian/changelog, in the RPM's own form: "* Tue Dec 22 2026 Name <mail> - version", then the
-# entry's lines.
+# debian/changelog, in the RPM's own form: "* Tue Dec 22 2026 Name <mail> - version-release",
+# then the entry's lines.
 set(dv_rpm_changelog)
 set(dv_entry)
 file(STRINGS ${DV_DEBIAN_DIR}/changelog dv_lines)
@@ -196,7 +203,8 @@ foreach(line IN LISTS dv_lines)
     string(APPEND dv_entry "  ${CMAKE_MATCH_1}\n")
   elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
     string(APPEND dv_rpm_changelog "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} "
-           "${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${dv_version}\n${dv_entry}\n")
+           "${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${dv_version}-${CPACK_RPM_PACKAGE_RELEASE}\n"
+           "${dv_entry}\n")
   endif()
 endforeach()
 file(WRITE ${DV_PACKAGE_WORK}/rpm-changelog "${dv_rpm_changelog}")
