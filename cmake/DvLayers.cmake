@@ -56,8 +56,9 @@ function(dv_collect_targets directory out)
 endfunction()
 
 # dv_write_include_graph(<output>)
-#   Writes, for every C/C++ target of the build, the files it compiles, the folders whose headers
-#   are its own and the include path the compiler gives it (the link graph's result), as JSON.
+#   Writes, for every C/C++ target of the build, the folder it is defined in, the files it
+#   compiles, the folders whose headers are its own and the include path the compiler gives it
+#   (the link graph's result), as JSON.
 #   Called once, after every target is defined.
 function(dv_write_include_graph output)
   dv_collect_targets(${PROJECT_SOURCE_DIR} targets)
@@ -97,7 +98,7 @@ function(dv_write_include_graph output)
     list(JOIN folders ", " folders)
     set(include_path "$<TARGET_PROPERTY:${target},${property}>")
     list(APPEND entries
-      "  \"${target}\": {\"sources\": [${sources}], \"folders\": [${folders}], \"include_path\": \"$<JOIN:${include_path},|>\"}")
+      "  \"${target}\": {\"directory\": \"${directory}\", \"sources\": [${sources}], \"folders\": [${folders}], \"include_path\": \"$<JOIN:${include_path},|>\"}")
   endforeach()
   list(JOIN entries ",\n" entries)
   file(GENERATE OUTPUT ${output} CONTENT "{\n${entries}\n}\n")
