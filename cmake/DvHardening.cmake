@@ -42,23 +42,25 @@ if(dv_levels)
   endif()
 endif()
 
-# Adds `option` to every compile unless `family` (a regular expression) already appears in the
-# caller's flags, and the compiler takes it.
-function(dv_harden_compile family option)
+# Adds the options after `family` to every compile unless `family` (a regular expression)
+# already appears in the caller's flags, and the compiler takes them together.
+function(dv_harden_compile family)
   if(dv_compile_flags MATCHES "${family}")
     return()
   endif()
-  string(MAKE_C_IDENTIFIER "DV_HAS${option}" known)
-  check_cxx_compiler_flag("${option}" ${known})
+  list(JOIN ARGN " " options)
+  string(MAKE_C_IDENTIFIER "DV_HAS ${options}" known)
+  check_cxx_compiler_flag("${options}" ${known})
   if(${known})
-    add_compile_options(${option})
+    add_compile_options(${ARGN})
   endif()
 endfunction()
 
 dv_harden_compile("-f(no-)?stack-protector" -fstack-protector-strong)
 dv_harden_compile("-f(no-)?stack-clash-protection" -fstack-clash-protection)
 dv_harden_compile("-f(no-)?cf-protection" -fcf-protection)
-dv_harden_compile("format-security" -Werror=format-security)
+# -Wformat-security means nothing without -Wformat (which -Wall holds).
+dv_harden_compile("format-security" -Wformat -Werror=format-security)
 # DV_FORTIFIED: whether the calls are fortified, by this or by the caller's flags (the check of
 # the installed programs expects everything only then).
 set(DV_FORTIFIED OFF)
