@@ -105,8 +105,9 @@ hardening)
   for program in bin/duruduze-vav libexec/duruduze-vav/duruduze-vav-windows; do
     hardening-check --nocfprotection "$usr/$program" || status=1
     if [ "$(uname -m)" = x86_64 ] && command -v objdump >/dev/null; then
+      # The whole listing is read (no early exit that would cut objdump's pipe).
       first=$(objdump -d --no-show-raw-insn --disassemble=main "$usr/$program" |
-        sed -n '/<main>:/{n;p;q}')
+        awk 'found && !done { print; done = 1 } /<main>:/ { found = 1 }')
       grep -qw endbr64 <<<"$first" ||
         { echo "$program: main does not begin with endbr64 (no -fcf-protection): $first"; status=1; }
     fi
