@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -17,6 +16,8 @@
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/read_file.h"
+#include "platform/posix/diagnostics.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -49,26 +50,27 @@ class AutostartLoginItem final : public LoginItem {
     return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
   }
 
-  std::optional<std::string> registerItem() override { return logged(writeEntry()); }
+  Result registerItem() override { return logged(writeEntry()); }
 
-  std::optional<std::string> unregisterItem() override { return logged(removeEntry()); }
+  Result unregisterItem() override { return logged(removeEntry()); }
 
  private:
   // A failed write also goes to standard error, one line naming the file and the reason, for
   // the user who looks there rather than at the alert.
-  static std::optional<std::string> logged(std::optional<std::string> error) {
-    if (error) std::fprintf(stderr, "%s: %s\n", kProgramName, error->c_str());
-    return error;
+  static Result logged(Result done) {
+    if (!done.ok()) posix::writeDiagnosticLine(kProgramName, *done.message());
+    return done;
   }
 
-  std::optional<std::string> writeEntry() {
-    if (auto error = makeDirectories(directory_)) return error;
+  Result writeEntry() {
+    if (Result made = posix::makeDirectories(directory_, 0700); !made.ok()) return made;
     // The installed desktop entry's keys, with this executable and the autostart switch on.
     GKeyFile* file = g_key_file_new();
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
       g_key_file_free(file);
-      return "Cannot write " + path_ + ": the built-in desktop entry does not parse";
+      return Result::failure("Cannot write " + path_ +
+                             ": the built-in desktop entry does not parse");
     }
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
@@ -76,17 +78,18 @@ class AutostartLoginItem final : public LoginItem {
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     gchar* data = g_key_file_to_data(file, &length, nullptr);
-    auto error = writeFileAtomically(path_, std::string_view(data, length));
+    Result written = writeFileAtomically(path_, std::string_view(data, length));
     g_free(data);
     g_key_file_free(file);
-    return error;
+    return written;
   }
 
-  std::optional<std::string> removeEntry() {
+  Result removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return "Cannot remove " + path_ + ": " + std::system_category().message(errno);
+      return Result::failure("Cannot remove " + path_ + ": " +
+                             std::system_category().message(errno));
     }
-    return std::nullopt;
+    return Result::success();
   }
 
  private:
@@ -127,7 +130,7 @@ class AutostartLoginItem final : public LoginItem {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
       gsize length = 0;
       gchar* data = g_key_file_to_data(file, &length, nullptr);
-      moved = !writeFileAtomically(path_, std::string_view(data, length));
+      moved = writeFileAtomically(path_, std::string_view(data, length)).ok();
       g_free(data);
     }
     g_key_file_free(file);

@@ -36,11 +36,11 @@ class PackageKitInstaller final : public PackageInstaller {
  public:
   explicit PackageKitInstaller(std::string desktopId) : desktopId_(std::move(desktopId)) {}
 
-  bool installPackages(const std::vector<std::string>& packages) override {
+  Result installPackages(const std::vector<std::string>& packages) override {
     // Looked up at each request: the session bus may have come up, or the service gone.
     const auto bus =
         GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!bus) return false;
+    if (!bus) return Result::failure();
     const bool owned = nameHasOwner(bus.get(), kName);
     if (owned) {
       GVariantBuilder names;
@@ -57,7 +57,7 @@ class PackageKitInstaller final : public PackageInstaller {
           g_variant_new("(asssa{sv})", &names, "", desktopId_.c_str(), &platformData), nullptr,
           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &PackageKitInstaller::replied, nullptr);
     }
-    return owned;
+    return Result::of(owned);
   }
 
  private:

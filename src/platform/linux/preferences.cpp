@@ -8,7 +8,6 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,8 @@
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/read_file.h"
+#include "platform/posix/diagnostics.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -65,9 +66,9 @@ class KeyFilePreferences final : public Preferences {
     std::string directory = path_.substr(0, path_.find_last_of('/'));
     // The contract has no failure path: a preference that cannot be stored is simply not there
     // at the next read. The user learns why from one line on standard error.
-    std::optional<std::string> error = makeDirectories(directory);
-    if (!error) error = writeFileAtomically(path_, std::string_view(data, length));
-    if (error) std::fprintf(stderr, "%s: %s\n", kProgramName, error->c_str());
+    Result written = posix::makeDirectories(directory, 0700);
+    if (written.ok()) written = writeFileAtomically(path_, std::string_view(data, length));
+    if (!written.ok()) posix::writeDiagnosticLine(kProgramName, *written.message());
     g_free(data);
   }
 

@@ -1,8 +1,7 @@
 #include "platform/linux/read_file.h"
 
-#include <cstdio>
-
 #include "platform/linux/app_identity.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/regular_file.h"
 
 namespace dv::platform::gtk {
@@ -15,7 +14,7 @@ std::optional<std::string> readFileOrTell(const std::string& path, std::string* 
     return std::nullopt;
   }
   if (told != nullptr && read.message != *told) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, read.message.c_str());
+    posix::writeDiagnosticLine(kProgramName, read.message);
     *told = std::move(read.message);
   }
   return std::nullopt;

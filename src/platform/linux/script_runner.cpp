@@ -41,9 +41,9 @@ class TerminalScript final : public Script {
  public:
   explicit TerminalScript(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
-  std::optional<ScriptError> execute() override {
+  Result execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return ScriptError{kNoTerminal};
+    if (!terminal) return Result::failure(kNoTerminal);
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -64,9 +64,9 @@ class TerminalScript final : public Script {
     if (!started) {
       std::string message = "Couldn't start " + *terminal + ": " + error->message;
       g_error_free(error);
-      return ScriptError{message};
+      return Result::failure(std::move(message));
     }
-    return std::nullopt;
+    return Result::success();
   }
 
  private:

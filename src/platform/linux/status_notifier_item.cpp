@@ -9,10 +9,10 @@
 
 #include "platform/linux/status_notifier_item.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "build_info.h"
+#include "platform/posix/diagnostics.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -118,8 +118,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
-                 error->message);
+    posix::writeDiagnosticLine(build::kProgramName,
+                               std::string("cannot export the status item: ") + error->message);
     g_error_free(error);
   }
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -286,8 +286,9 @@ void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpo
   }
   // A watcher that went away again before answering: its successor's owner change registers.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    std::fprintf(stderr, "%s: the status-bar host refused the item: %s\n", build::kProgramName,
-                 error->message);
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        std::string("the status-bar host refused the item: ") + error->message);
   }
   g_error_free(error);
 }
@@ -300,8 +301,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  std::fprintf(stderr, "%s: %s\n", build::kProgramName, kNoHostLine);
-  std::fflush(stderr);
+  posix::writeDiagnosticLine(build::kProgramName, kNoHostLine);
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));

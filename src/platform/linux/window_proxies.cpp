@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +26,7 @@
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/window_helper.h"
 #include "platform/linux/window_layout.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_xml.h"
 
@@ -116,8 +116,8 @@ class AlertsProxy final : public Alerts {
               wait->answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
-              std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
-                           error->message);
+              posix::writeDiagnosticLine(build::kProgramName,
+                                         std::string("the alert was lost: ") + error->message);
               wait->answer = -1;
             }
             g_main_loop_quit(wait->loop);
@@ -187,8 +187,8 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
-                   std::system_category().message(errno).c_str());
+      posix::writeDiagnosticLine(build::kProgramName, "cannot pass the report to its window: " +
+                                                          std::system_category().message(errno));
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here

@@ -11,7 +11,7 @@ namespace {
 
 class GioWorkspace final : public Workspace {
  public:
-  bool openURL(const std::string& url) override {
+  Result openURL(const std::string& url) override {
     // A plain launch context: the handler inherits this process's environment (DISPLAY,
     // WAYLAND_DISPLAY). Startup notification needs the display server's timestamps, which a
     // process without a toolkit does not have.
@@ -19,7 +19,7 @@ class GioWorkspace final : public Workspace {
     GError* error = nullptr;
     bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error);
     g_clear_error(&error);
-    return opened;
+    return Result::of(opened);
   }
 };
 

@@ -31,6 +31,7 @@
 #include "platform/linux/windows/app_icon.h"
 #include "platform/linux/windows/helper_service.h"
 #include "platform/linux/windows/window_services.h"
+#include "platform/posix/diagnostics.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
   GError* error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
-    std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, "file descriptor " + std::to_string(fd) + " is no socket: " + error->message);
     g_error_free(error);
     return {};
   }
@@ -109,8 +111,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
       nullptr, nullptr, &error));
   if (!connection) {
-    std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
-                 error->message);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, std::string("no connection to ") + dv::build::kProgramName + ": " + error->message);
     g_error_free(error);
   }
   return connection;
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    std::fprintf(stderr, "%s: started by %s only (usage: %s --fd=N)\n", kName,
-                 dv::build::kProgramName, kName);
+    dv::platform::posix::writeDiagnosticLine(kName, std::string("started by ") +
+                                                        dv::build::kProgramName +
+                                                        " only (usage: " + kName + " --fd=N)");
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: cannot open the display\n", kName);
+    dv::platform::posix::writeDiagnosticLine(kName, "cannot open the display");
     return 1;
   }
   if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
