@@ -11,7 +11,7 @@ namespace dv::app {
 
 namespace {
 constexpr unsigned kToolMode = 0755;
-constexpr int kInstall = 1000;
+constexpr int kInstall = platform::kFirstAlertButton;
 }  // namespace
 
 // Every failure stops quietly: launch goes on and the tool locator finds whatever it finds.

@@ -35,7 +35,7 @@ namespace {
 
 using posix::FileDescriptor;
 
-constexpr int kFirstButton = 1000;
+constexpr int kFirstButton = kFirstAlertButton;
 
 // Gets the reply, or the error when there is none; both are freed after it returns.
 using Answer = std::function<void(GVariant* reply, GError* error)>;
