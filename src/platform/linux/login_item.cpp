@@ -39,14 +39,13 @@ class AutostartLoginItem final : public LoginItem {
   // session could not read (or one that is not a regular file) would not start the application
   // either.
   LoginItemStatus status() const override {
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     bool enabled = false;
     if (loadKeyFile(file, path_, G_KEY_FILE_KEEP_COMMENTS, &told_) &&
         g_key_file_has_group(file, kGroup)) {
       enabled = !booleanKey(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) &&
                 booleanKey(file, "X-GNOME-Autostart-enabled", true);
     }
-    g_key_file_free(file);
     return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
   }
 
@@ -65,10 +64,9 @@ class AutostartLoginItem final : public LoginItem {
   Result writeEntry() {
     if (Result made = posix::makeDirectories(directory_, 0700); !made.ok()) return made;
     // The installed desktop entry's keys, with this executable and the autostart switch on.
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
-      g_key_file_free(file);
       return Result::failure("Cannot write " + path_ +
                              ": the built-in desktop entry does not parse");
     }
@@ -77,11 +75,8 @@ class AutostartLoginItem final : public LoginItem {
                           quoteExecArgument(executable_).c_str());
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
-    gchar* data = g_key_file_to_data(file, &length, nullptr);
-    Result written = writeFileAtomically(path_, std::string_view(data, length));
-    g_free(data);
-    g_key_file_free(file);
-    return written;
+    g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
+    return writeFileAtomically(path_, std::string_view(data, length));
   }
 
   Result removeEntry() {
@@ -95,12 +90,9 @@ class AutostartLoginItem final : public LoginItem {
  private:
   // A missing or unreadable key counts as `fallback`.
   static bool booleanKey(GKeyFile* file, const char* key, bool fallback) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
-    if (error != nullptr) {
-      g_error_free(error);
-      return fallback;
-    }
+    if (error != nullptr) return fallback;
     return value != FALSE;
   }
 
@@ -121,7 +113,7 @@ class AutostartLoginItem final : public LoginItem {
     std::string told;
     const std::optional<std::string> contents = readFileOrTell(old, &told);
     if (!contents) return;
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     bool moved = false;
     if (g_key_file_load_from_data(
             file, contents->data(), contents->size(),
@@ -129,11 +121,9 @@ class AutostartLoginItem final : public LoginItem {
             nullptr)) {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
       gsize length = 0;
-      gchar* data = g_key_file_to_data(file, &length, nullptr);
+      g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
       moved = writeFileAtomically(path_, std::string_view(data, length)).ok();
-      g_free(data);
     }
-    g_key_file_free(file);
     // One that does not parse, or could not be written anew, stays where it is for next time.
     if (moved) ::unlink(old.c_str());
   }

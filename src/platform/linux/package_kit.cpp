@@ -21,14 +21,13 @@ constexpr const char* kInterface = "org.freedesktop.PackageKit.Modify2";
 constexpr int kCallTimeoutMs = 60 * 60 * 1000;
 
 bool nameHasOwner(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
       nullptr);
   if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
   return owned != FALSE;
 }
 
@@ -62,8 +61,8 @@ class PackageKitInstaller final : public PackageInstaller {
 
  private:
   static void replied(GObject* bus, GAsyncResult* result, gpointer) {
-    if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr))
-      g_variant_unref(reply);
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   }
 
   const std::string desktopId_;

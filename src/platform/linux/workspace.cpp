@@ -16,10 +16,8 @@ class GioWorkspace final : public Workspace {
     // WAYLAND_DISPLAY). Startup notification needs the display server's timestamps, which a
     // process without a toolkit does not have.
     auto context = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
-    GError* error = nullptr;
-    bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error);
-    g_clear_error(&error);
-    return Result::of(opened);
+    g_autoptr(GError) error = nullptr;
+    return Result::of(g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error));
   }
 };
 

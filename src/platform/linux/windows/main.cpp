@@ -55,11 +55,10 @@ long idleSeconds() {
 
 bool anyWindowShown() {
   bool shown = false;
-  GList* windows = gtk_window_list_toplevels();
+  g_autoptr(GList) windows = gtk_window_list_toplevels();
   for (GList* node = windows; node != nullptr && !shown; node = node->next) {
     shown = gtk_widget_get_visible(GTK_WIDGET(node->data));
   }
-  g_list_free(windows);
   return shown;
 }
 
@@ -95,12 +94,11 @@ void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 }
 
 GObjectPtr<GDBusConnection> connect(int fd) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
     dv::platform::posix::writeDiagnosticLine(
         kName, "file descriptor " + std::to_string(fd) + " is no socket: " + error->message);
-    g_error_free(error);
     return {};
   }
   const auto stream = GObjectPtr<GSocketConnection>::adopt(
@@ -113,7 +111,6 @@ GObjectPtr<GDBusConnection> connect(int fd) {
   if (!connection) {
     dv::platform::posix::writeDiagnosticLine(
         kName, std::string("no connection to ") + dv::build::kProgramName + ": " + error->message);
-    g_error_free(error);
   }
   return connection;
 }
@@ -143,9 +140,8 @@ int main(int argc, char** argv) {
     dv::platform::posix::writeDiagnosticLine(kName, "cannot open the display");
     return 1;
   }
-  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
+  if (g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
     dv::platform::gtk::useApplicationIcon(self);
-    g_free(self);
   } else {
     dv::platform::gtk::useApplicationIcon(argv[0]);
   }
