@@ -26,7 +26,9 @@ namespace {
 // told in one line, as the standard tools do.
 int answered(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "%s: write error: %s\n", dv::build::kProgramName, std::strerror(errno));
+  const int error = errno;
+  dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
+                                           std::string("write error: ") + std::strerror(error));
   return 1;
 }
 

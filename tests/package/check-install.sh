@@ -95,15 +95,12 @@ man-page)
   ;;
 hardening)
   need hardening-check
-  # What a distribution's hardened build has: stack protector, fortified calls, PIE, full
-  # RELRO (hardening-check fails on any of them missing; its "unknown" is no failure).
-  # Control-flow protection is told apart by hand: the linker marks a program as protected only
-  # when every object in it is, and the C library's start-up files of some distributions
-  # (Debian 12's among them) are not, so hardening-check says "no" even for their own
-  # programs. Ours are compiled with it when every function begins with endbr64, main too.
+  # PIE, stack protector, fortified calls and full RELRO, as scripts/check-hardening reads
+  # hardening-check; control-flow protection by hand: the programs are compiled with it when
+  # main begins with endbr64.
   status=0
   for program in bin/duruduze-vav libexec/duruduze-vav/duruduze-vav-windows; do
-    hardening-check --nocfprotection "$usr/$program" || status=1
+    "$DV_SOURCE_DIR/scripts/check-hardening" "$usr/$program" || status=1
     if [ "$(uname -m)" = x86_64 ] && command -v objdump >/dev/null; then
       # The whole listing is read (no early exit that would cut objdump's pipe).
       first=$(objdump -d --no-show-raw-insn --disassemble=main "$usr/$program" |
