@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/i18n.h"
 #include "main/app_delegate.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/terminal_script.h"
@@ -63,7 +64,7 @@ bool AppDelegate::hasWorkingPython(const platform::FileSystem& files,
 
 void AppDelegate::offerPythonInstall() {
   platform::AlertSpec alert;
-  alert.messageText = "Finish setup: install Python";
+  alert.messageText = _("Finish setup: install Python");
   alert.informativeText = settings_.pythonOfferText;
   alert.buttons = settings_.pythonOfferButtons;
   if (platform_.alerts.runModal(alert) != kInstall) return;

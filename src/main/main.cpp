@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "main/app_delegate.h"
 #include "main/app_settings.h"
 #include "main/command_line.h"
@@ -17,6 +18,7 @@
 #include "toolbridge/tool_output.h"
 
 int main(int argc, char** argv) {
+  dv::platform::gtk::useUserLanguage();
   // --- the command line: answered before anything is connected ------------------------------
   const dv::app::CommandLine options =
       dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -52,10 +54,9 @@ int main(int argc, char** argv) {
   // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gtk::makeLinuxPlatform();
   if (!desktop) {
-    std::fprintf(stderr,
-                 "%s: no D-Bus session bus (run it inside your desktop session, or "
-                 "start one with dbus-run-session)\n",
-                 dv::build::kProgramName);
+    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName,
+                 _("no D-Bus session bus (run it inside your desktop session, or start one "
+                   "with dbus-run-session)"));
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
@@ -63,12 +64,17 @@ int main(int argc, char** argv) {
   const auto instance = dv::platform::gtk::claimSingleInstance();
   if (instance->claim() == Claim::anotherRuns) return 0;
   if (instance->claim() == Claim::anotherSilent) {
-    const std::string process =
-        instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
-    std::fprintf(stderr,
-                 "%s: another instance%s holds the name %s on the session bus and is not "
-                 "answering; not starting a second one\n",
-                 dv::build::kProgramName, process.c_str(), dv::build::kAppId);
+    // TRANSLATORS: {0} is a D-Bus name; {1} is a process number.
+    const std::string line =
+        instance->holder()
+            ? dv::i18n::fill(_("another instance (process {1}) holds the name {0} on the session "
+                               "bus and is not answering; not starting a second one"),
+                             {dv::build::kAppId, std::to_string(*instance->holder())})
+            // TRANSLATORS: {0} is a D-Bus name.
+            : dv::i18n::fill(_("another instance holds the name {0} on the session bus and is "
+                               "not answering; not starting a second one"),
+                             {dv::build::kAppId});
+    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, line.c_str());
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

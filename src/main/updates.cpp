@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "main/app_delegate.h"
 #include "main/url.h"
 #include "presentation/display_text.h"
@@ -61,7 +62,7 @@ void AppDelegate::downloadAppUpdate() {
   }
 
   platform::AlertSpec alert;
-  alert.messageText = "Update Duruduze Vav";
+  alert.messageText = _("Update Duruduze Vav");
   if (!version.empty()) alert.messageText += " \u2192 " + version;
   alert.informativeText = settings_.upgradeTextBefore + command + settings_.upgradeTextAfter;
   alert.buttons = settings_.upgradeButtons;

@@ -53,6 +53,26 @@ TEST(SystemClock, FormatsLocalTimeAsTwentyFourHourHoursAndMinutes) {
   }
 }
 
+// The locales' own T_FMT values: a 12-hour clock keeps its AM/PM, every other form becomes
+// hours and minutes on 24 hours.
+TEST(SystemClock, HoursAndMinutesFollowTheLocalesClock) {
+  const struct {
+    const char* timeFormat;
+    const char* expected;
+  } cases[] = {
+      {"%H:%M:%S", "%H:%M"},         // C, de_DE, fr_FR
+      {"%T", "%H:%M"},               // de_CH and others
+      {"%r", "%-I:%M %p"},           // en_US
+      {"%I:%M:%S %p", "%-I:%M %p"},  // en_AU, hi_IN
+      {"%l:%M:%S %P %Z", "%-I:%M %p"},
+      {"%p %I:%M:%S", "%-I:%M %p"},  // ko_KR puts AM/PM first; its order is not kept
+      {"", "%H:%M"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hoursMinutesFormat(c.timeFormat), c.expected) << c.timeFormat;
+  }
+}
+
 TEST(SystemClock, NowIsTheSystemTime) {
   const std::unique_ptr<Clock> clock = makeClock();
   const auto before = std::chrono::system_clock::now();

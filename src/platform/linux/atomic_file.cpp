@@ -10,14 +10,16 @@
 #include <system_error>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
 
 namespace dv::platform::gtk {
 namespace {
 
-std::string failure(const char* verb, const std::string& path, int error) {
-  return std::string(verb) + " " + path + ": " + std::system_category().message(error);
+// `pattern`: "Cannot … {0}: {1}", the path and the system's reason.
+std::string failure(const char* pattern, const std::string& path, int error) {
+  return i18n::fill(pattern, {path, std::system_category().message(error)});
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -37,7 +39,8 @@ bool writeAll(int fd, std::string_view data) {
 std::optional<std::string> makeDirectories(const std::string& directory) {
   if (directory.empty()) return std::nullopt;
   if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
-    return failure("Cannot create", directory, errno);
+    // TRANSLATORS: {0} is a folder's path, {1} the system's reason.
+    return failure(_("Cannot create {0}: {1}"), directory, errno);
   }
   return std::nullopt;
 }
@@ -144,9 +147,15 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
 }
 
 std::string refusal(const std::string& path, const std::string& target, mode_t type) {
-  const std::string what = posix::describeFileType(type) + ", not a regular file; left as it is";
-  if (target == path) return "Cannot write " + path + ": it is " + what;
-  return "Cannot write " + path + ": it leads to " + target + ", " + what;
+  const std::string what = posix::describeFileType(type);
+  // TRANSLATORS: {0} is a file's path, {1} what it is ("a directory", "a FIFO").
+  if (target == path) {
+    return i18n::fill(_("Cannot write {0}: it is {1}, not a regular file; left as it is"),
+                      {path, what});
+  }
+  // TRANSLATORS: {0} is a link's path, {1} the path it leads to, {2} what that is.
+  return i18n::fill(_("Cannot write {0}: it leads to {1}, {2}, not a regular file; left as it is"),
+                    {path, target, what});
 }
 
 }  // namespace
@@ -155,7 +164,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
                                                unsigned mode) {
   int error = 0;
   const std::optional<std::string> target = resolveLinks(path, error);
-  if (!target) return failure("Cannot write", path, error);
+  if (!target) return failure(_("Cannot write {0}: {1}"), path, error);
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
@@ -167,7 +176,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   }
 
   std::optional<posix::TemporaryFile> file = posix::createTemporary(directory, base, mode);
-  if (!file) return failure("Cannot write", path, errno);
+  if (!file) return failure(_("Cannot write {0}: {1}"), path, errno);
   if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
   Outcome outcome;
@@ -178,7 +187,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   // The lock goes with the descriptor, after the rename: a sweep never sees our name unlocked.
   if (::close(file->fd.release()) != 0 && !failed) error = errno;
   if (outcome.refused != 0) return refusal(path, *target, outcome.refused);
-  if (error != 0) return failure("Cannot write", path, error);
+  if (error != 0) return failure(_("Cannot write {0}: {1}"), path, error);
   return std::nullopt;
 }
 

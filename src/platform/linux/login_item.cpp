@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "desktop_entry_template.h"
+#include "i18n/i18n.h"
 #include "platform/linux/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/linux_services.h"
@@ -68,7 +69,8 @@ class AutostartLoginItem final : public LoginItem {
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
       g_key_file_free(file);
-      return "Cannot write " + path_ + ": the built-in desktop entry does not parse";
+      // TRANSLATORS: {0} is the path of the autostart entry.
+      return i18n::fill(_("Cannot write {0}: the built-in desktop entry does not parse"), {path_});
     }
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
@@ -84,7 +86,9 @@ class AutostartLoginItem final : public LoginItem {
 
   std::optional<std::string> removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return "Cannot remove " + path_ + ": " + std::system_category().message(errno);
+      // TRANSLATORS: {0} is the path of the autostart entry, {1} the system's reason.
+      return i18n::fill(_("Cannot remove {0}: {1}"),
+                        {path_, std::system_category().message(errno)});
     }
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/terminal_command.h"
 
@@ -18,7 +19,8 @@ namespace dv::platform::gtk {
 namespace {
 
 constexpr const char* kNoTerminal =
-    "No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.";
+    // TRANSLATORS: an alert's text; "$TERMINAL" is an environment variable and stays as it is.
+    N_("No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.");
 
 // The first terminal that is there: $TERMINAL (a program name or path), then the usual ones.
 std::optional<std::string> findTerminal() {
@@ -43,7 +45,7 @@ class TerminalScript final : public Script {
 
   std::optional<ScriptError> execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return ScriptError{kNoTerminal};
+    if (!terminal) return ScriptError{_(kNoTerminal)};
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -62,7 +64,8 @@ class TerminalScript final : public Script {
         g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
     g_strfreev(envp);
     if (!started) {
-      std::string message = "Couldn't start " + *terminal + ": " + error->message;
+      // TRANSLATORS: an alert's text; {0} is the terminal program, {1} the system's reason.
+      std::string message = i18n::fill(_("Couldn't start {0}: {1}"), {*terminal, error->message});
       g_error_free(error);
       return ScriptError{message};
     }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -62,15 +63,20 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// Plain words, for someone who has never heard of a status-notifier watcher.
+// Plain words, for someone who has never heard of a status-notifier watcher. Translated where
+// they are shown.
 constexpr const char* kNoHostLine =
-    "no status-bar host is running, so the status item cannot be shown yet; it "
-    "will appear as soon as one starts";
-constexpr const char* kNoHostSummary = "Duruduze Vav is running without its status-bar item";
+    // TRANSLATORS: a line on standard error, after the program's name.
+    N_("no status-bar host is running, so the status item cannot be shown yet; it "
+       "will appear as soon as one starts");
+// TRANSLATORS: a desktop notification's title, when no panel shows application items.
+constexpr const char* kNoHostSummary = N_("Duruduze Vav is running without its status-bar item");
 constexpr const char* kNoHostBody =
-    "Your desktop has no status bar that shows application items right now. Duruduze Vav keeps "
-    "running and its item appears as soon as one starts. On GNOME, install and turn on the "
-    "AppIndicator extension (package gnome-shell-extension-appindicator), then log in again.";
+    // TRANSLATORS: the same notification's text; keep the package name as it is.
+    N_("Your desktop has no status bar that shows application items right now. Duruduze Vav "
+       "keeps running and its item appears as soon as one starts. On GNOME, install and turn on "
+       "the AppIndicator extension (package gnome-shell-extension-appindicator), then log in "
+       "again.");
 
 GDBusInterfaceInfo* interfaceInfo() {
   // Parsed once and kept for the process's life: the item is exported for all of it.
@@ -118,7 +124,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
+    std::fprintf(stderr, "%s: %s: %s\n", build::kProgramName, _("cannot export the status item"),
                  error->message);
     g_error_free(error);
   }
@@ -286,8 +292,8 @@ void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpo
   }
   // A watcher that went away again before answering: its successor's owner change registers.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    std::fprintf(stderr, "%s: the status-bar host refused the item: %s\n", build::kProgramName,
-                 error->message);
+    std::fprintf(stderr, "%s: %s: %s\n", build::kProgramName,
+                 _("the status-bar host refused the item"), error->message);
   }
   g_error_free(error);
 }
@@ -300,7 +306,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  std::fprintf(stderr, "%s: %s\n", build::kProgramName, kNoHostLine);
+  std::fprintf(stderr, "%s: %s\n", build::kProgramName, _(kNoHostLine));
   std::fflush(stderr);
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;
@@ -310,8 +316,8 @@ void StatusNotifierItem::tellNoHost() {
                          "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                          "Notify",
                          g_variant_new("(susss^asa{sv}i)", description_.title.c_str(), 0u,
-                                       description_.notificationIcon.c_str(), kNoHostSummary,
-                                       kNoHostBody, noActions, &hints, -1),
+                                       description_.notificationIcon.c_str(), _(kNoHostSummary),
+                                       _(kNoHostBody), noActions, &hints, -1),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

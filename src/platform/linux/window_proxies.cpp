@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/valid_utf8.h"
 #include "platform/linux/window_helper.h"
@@ -116,7 +117,7 @@ class AlertsProxy final : public Alerts {
               wait->answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
-              std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
+              std::fprintf(stderr, "%s: %s: %s\n", build::kProgramName, _("the alert was lost"),
                            error->message);
               wait->answer = -1;
             }
@@ -187,7 +188,8 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
+      std::fprintf(stderr, "%s: %s: %s\n", build::kProgramName,
+                   _("cannot pass the report to its window"),
                    std::system_category().message(errno).c_str());
       return;
     }

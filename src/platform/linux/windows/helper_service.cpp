@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/window_layout.h"
 #include "platform/linux/windows/long_lines.h"
 #include "platform/linux/windows/window_services.h"
@@ -49,7 +50,7 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWindowHelperXml, &error);
   if (node == nullptr) {
-    std::fprintf(stderr, "%s: bad interface description: %s\n", build::kWindowHelperName,
+    std::fprintf(stderr, "%s: %s: %s\n", build::kWindowHelperName, _("bad interface description"),
                  error->message);
     g_error_free(error);
     return nullptr;
@@ -62,8 +63,8 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
       nullptr, &error);
   g_dbus_node_info_unref(node);
   if (service->registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the window service: %s\n", build::kWindowHelperName,
-                 error->message);
+    std::fprintf(stderr, "%s: %s: %s\n", build::kWindowHelperName,
+                 _("cannot export the window service"), error->message);
     g_error_free(error);
     return nullptr;
   }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/windows/app_icon.h"
@@ -97,7 +98,10 @@ GObjectPtr<GDBusConnection> connect(int fd) {
   GError* error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
-    std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
+    std::fprintf(
+        stderr, "%s: %s: %s\n", kName,
+        dv::i18n::fill(_("file descriptor {0} is no socket"), {std::to_string(fd)}).c_str(),
+        error->message);
     g_error_free(error);
     return {};
   }
@@ -109,7 +113,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
       nullptr, nullptr, &error));
   if (!connection) {
-    std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
+    std::fprintf(stderr, "%s: %s: %s\n", kName,
+                 dv::i18n::fill(_("no connection to {0}"), {dv::build::kProgramName}).c_str(),
                  error->message);
     g_error_free(error);
   }
@@ -119,13 +124,24 @@ GObjectPtr<GDBusConnection> connect(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's language, and the numbers in the C locale, which gtk_init would otherwise undo.
+  dv::i18n::useEnvironmentLocale();
+  gtk_disable_setlocale();
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string executable = self != nullptr ? self : argc > 0 ? argv[0] : kName;
+  g_free(self);
+  dv::platform::gtk::useTranslations(executable);
+
   std::optional<long> fd;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    std::fprintf(stderr, "%s: started by %s only (usage: %s --fd=N)\n", kName,
-                 dv::build::kProgramName, kName);
+    // TRANSLATORS: {0} is the application's program, {1} this helper's; "--fd=N" stays.
+    std::fprintf(stderr, "%s: %s\n", kName,
+                 dv::i18n::fill(_("started by {0} only (usage: {1} --fd=N)"),
+                                {dv::build::kProgramName, kName})
+                     .c_str());
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -137,15 +153,10 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: cannot open the display\n", kName);
+    std::fprintf(stderr, "%s: %s\n", kName, _("cannot open the display"));
     return 1;
   }
-  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
-    dv::platform::gtk::useApplicationIcon(self);
-    g_free(self);
-  } else {
-    dv::platform::gtk::useApplicationIcon(argv[0]);
-  }
+  dv::platform::gtk::useApplicationIcon(executable);
   auto service = HelperService::exportOn(connection.get());
   if (!service) return 1;
   g_dbus_connection_start_message_processing(connection.get());
