@@ -111,6 +111,15 @@ class German : public EndToEnd {
     if (IsSkipped()) return;
     desktop.setLanguage("de");
   }
+
+  // Records the alerts the window helper shows into the returned directory.
+  std::string recordAlerts() {
+    const std::string alerts = desktop.root() + "/alerts";
+    std::filesystem::create_directories(alerts);
+    desktop.addVariable("GTK_MODULES=" + std::string(DV_E2E_ALERT_RECORDER));
+    desktop.addVariable("DV_E2E_ALERTS=" + alerts);
+    return alerts;
+  }
 };
 
 TEST_F(German, TheTitleAndTheMenuAreGerman) {
@@ -123,10 +132,7 @@ TEST_F(German, TheTitleAndTheMenuAreGerman) {
 }
 
 TEST_F(German, TheUpdateAlertIsGerman) {
-  const std::string alerts = desktop.root() + "/alerts";
-  std::filesystem::create_directories(alerts);
-  desktop.addVariable("GTK_MODULES=" + std::string(DV_E2E_ALERT_RECORDER));
-  desktop.addVariable("DV_E2E_ALERTS=" + alerts);
+  const std::string alerts = recordAlerts();
   desktop.installTool();
   tool.answer(Query::status, documents::kHealthy);
   tool.answer(Query::update, documents::kAppUpdate);
@@ -153,6 +159,58 @@ TEST_F(German, TheUpdateAlertIsGerman) {
   ASSERT_TRUE(pressKeys(*alert, {"Tab", "Tab", "Return"}));
   EXPECT_TRUE(waitForNoWindow(app->pid(), "Duruduze Vav"));
   EXPECT_TRUE(desktop.browserLaunches().empty());
+}
+
+// An alert with no buttons of its own: its one button is the window helper's, from the helper's
+// own reading of the catalogue.
+TEST_F(German, TheNoTerminalAlertAndItsButtonAreGerman) {
+  const std::string alerts = recordAlerts();
+  const std::string bin = desktop.root() + "/no-terminal bin";
+  ASSERT_TRUE(std::filesystem::create_directory(bin));
+  desktop.setPath(bin);
+  desktop.setTerminal(std::nullopt);
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(kGermanTitle));
+
+  ASSERT_TRUE(panel->click({"Live-Ansicht im Terminal …"}));
+  const std::optional<XWindow> alert = waitForWindow(app->pid(), "Duruduze Vav");
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(spinUntil([&] { return !shownAlerts(alerts).empty(); }));
+  EXPECT_EQ(shownAlerts(alerts).front(),
+            (std::vector<std::string>{
+                "Terminal konnte nicht geöffnet werden",
+                "Kein Terminal gefunden. Setzen Sie $TERMINAL auf Ihr Terminal oder installieren "
+                "Sie eines, etwa xterm.",
+                "OK",
+            }));
+  ASSERT_TRUE(pressKeys(*alert, {"Return"}));
+  EXPECT_TRUE(waitForNoWindow(app->pid(), "Duruduze Vav"));
+}
+
+// A report too large for its window: its title is the application's words, the note at its end
+// the window helper's.
+TEST_F(German, TheReportWindowIsGerman) {
+  std::string report;
+  while (report.size() < 3 * (std::size_t{1} << 20)) report += "earnings line of the report\n";
+  report.resize(3 * (std::size_t{1} << 20));
+  desktop.installTool();
+  tool.answer(Query::status, documents::kHealthy);
+  tool.answer(Query::report, report);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(kGermanTitle));
+
+  ASSERT_TRUE(panel->click({"Einnahmen im Detail …"}));
+  const std::optional<XWindow> window = waitForReport("Zavorido — Einnahmen");
+  ASSERT_TRUE(window);
+  const std::optional<std::string> text = copyAllText(*window);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->starts_with("earnings line of the report\n"));
+  EXPECT_TRUE(
+      text->ends_with("\n— das Fenster zeigt die ersten 1 MiB dieses 3 MiB großen "
+                      "Berichts\n"))
+      << text->substr(text->size() - std::min<std::size_t>(text->size(), 200));
 }
 
 TEST_F(German, HelpIsGermanAndEnglishWithoutALanguage) {
