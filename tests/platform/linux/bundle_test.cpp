@@ -1,5 +1,5 @@
-// Finding the resources and the window helper from the executable's own location, in an
-// installed tree and in the build tree.
+// Finding the resources, the translations and the window helper from the executable's own
+// location, in an installed tree and in the build tree.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,6 +47,33 @@ TEST(Bundle, ResourcesOfAnInstalledTreeAndOfTheBuildTree) {
   EXPECT_EQ(makeBundle(r + "/links/duruduze-vav", "1")->resourcesDirectory(),
             r + "/prefix/share/duruduze-vav");
   EXPECT_EQ(makeBundle(r + "/missing/duruduze-vav", "1")->resourcesDirectory(), std::nullopt);
+}
+
+// The catalogues are the resources' ../locale: <prefix>/share/locale, build/share/locale; a
+// tree that has resources but no catalogues has none.
+TEST(Bundle, TranslationsBesideTheResources) {
+  TempDir root;
+  char* real = ::realpath(root.path().c_str(), nullptr);
+  const std::string r = real;
+  std::free(real);
+  makeDirs(r + "/prefix/bin");
+  makeDirs(r + "/prefix/share/duruduze-vav");
+  makeDirs(r + "/prefix/share/locale/de/LC_MESSAGES");
+  writeFile(r + "/prefix/bin/duruduze-vav", "", 0755);
+  makeDirs(r + "/build/share/duruduze-vav");
+  makeDirs(r + "/build/share/locale");
+  writeFile(r + "/build/duruduze-vav", "", 0755);
+  makeDirs(r + "/untranslated/bin");
+  makeDirs(r + "/untranslated/share/duruduze-vav");
+  writeFile(r + "/untranslated/bin/duruduze-vav", "", 0755);
+  makeDirs(r + "/links");
+  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+
+  EXPECT_EQ(findLocaleDirectory(r + "/prefix/bin/duruduze-vav"), r + "/prefix/share/locale");
+  EXPECT_EQ(findLocaleDirectory(r + "/build/duruduze-vav"), r + "/build/share/locale");
+  EXPECT_EQ(findLocaleDirectory(r + "/links/duruduze-vav"), r + "/prefix/share/locale");
+  EXPECT_EQ(findLocaleDirectory(r + "/untranslated/bin/duruduze-vav"), std::nullopt);
+  EXPECT_EQ(findLocaleDirectory(r + "/missing/duruduze-vav"), std::nullopt);
 }
 
 TEST(Bundle, WindowHelperBesideTheExecutableElseInLibexec) {
