@@ -73,8 +73,8 @@ inline std::string fill(std::string_view pattern, std::initializer_list<std::str
 
 }  // namespace dv::i18n
 
-// The markers the catalogue's extraction looks for (po/Makefile's keywords): _ translates now,
-// N_ only marks, _n picks the plural form for a number.
+// The markers the catalogue's extraction looks for (scripts/update-pot's keywords): _ translates
+// now, N_ only marks, _n picks the plural form for a number.
 #define _(msgid) ::dv::i18n::translate(msgid)
 #define N_(msgid) msgid
 #define _n(singular, plural, n) ::dv::i18n::translatePlural(singular, plural, n)

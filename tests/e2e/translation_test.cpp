@@ -12,12 +12,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 const std::string kGermanTitle = "Zavorido ($1.23 heute · $45.60)";
 const std::string kGermanUpdateEntry = "⬆ Duruduze Vav aktualisieren → 0.2.0…";
