@@ -15,6 +15,7 @@
 #include "i18n/i18n.h"
 #include "platform/linux/gio/linux_platform.h"
 #include "platform/linux/gio/single_instance.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/regular_file.h"
 #include "toolbridge/tool_output.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   const dv::platform::posix::FileContents osRelease =
       dv::platform::posix::readRegularFile("/etc/os-release");
   if (!osRelease.message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, osRelease.message.c_str());
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, osRelease.message);
   }
   dv::app::AppSettings settings = dv::entry::linuxSettings(
       dv::build::kSiteUrl, dv::build::kSiteName, dv::entry::packageManagerFor(osRelease.bytes));
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
   // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gio::makeLinuxPlatform();
   if (!desktop) {
-    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName,
-                 _("no D-Bus session bus (run it inside your desktop session, or start one "
-                   "with dbus-run-session)"));
+    dv::platform::posix::writeDiagnosticLine(
+        dv::build::kProgramName, _("no D-Bus session bus (run it inside your desktop session, or "
+                                   "start one with dbus-run-session)"));
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
             : dv::i18n::fill(_("another instance holds the name {0} on the session bus and is "
                                "not answering; not starting a second one"),
                              {dv::build::kAppId});
-    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, line.c_str());
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, line);
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

@@ -30,11 +30,7 @@ std::optional<std::string> findTerminal() {
   }
   for (const char* name : kTerminalCandidates) names.emplace_back(name);
   for (const std::string& name : names) {
-    if (gchar* found = g_find_program_in_path(name.c_str())) {
-      std::string path(found);
-      g_free(found);
-      return path;
-    }
+    if (g_autofree gchar* found = g_find_program_in_path(name.c_str())) return std::string(found);
   }
   return std::nullopt;
 }
@@ -43,9 +39,9 @@ class TerminalScript final : public Script {
  public:
   explicit TerminalScript(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
-  std::optional<ScriptError> execute() override {
+  Result execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return ScriptError{_(kNoTerminal)};
+    if (!terminal) return Result::failure(_(kNoTerminal));
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -53,23 +49,20 @@ class TerminalScript final : public Script {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     // This process's environment with the command line added for the window's shell.
-    gchar** envp =
+    g_auto(GStrv) envp =
         g_environ_setenv(g_get_environ(), kTerminalCommandVariable, commandLine_.c_str(), TRUE);
     // The shell starts in the home directory, as a new terminal window would.
     const char* home = std::getenv("HOME");
     if (home != nullptr && !g_file_test(home, G_FILE_TEST_IS_DIR)) home = nullptr;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     // Started as its own process, not waited for: the window lives on after we quit.
     const bool started =
         g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-    g_strfreev(envp);
+    // TRANSLATORS: an alert's text; {0} is the terminal program, {1} the system's reason.
     if (!started) {
-      // TRANSLATORS: an alert's text; {0} is the terminal program, {1} the system's reason.
-      std::string message = i18n::fill(_("Couldn't start {0}: {1}"), {*terminal, error->message});
-      g_error_free(error);
-      return ScriptError{message};
+      return Result::failure(i18n::fill(_("Couldn't start {0}: {1}"), {*terminal, error->message}));
     }
-    return std::nullopt;
+    return Result::success();
   }
 
  private:

@@ -17,12 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "build_info.h"
 #include "i18n/i18n.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_xml.h"
 
@@ -165,8 +165,8 @@ void WindowHelper::endHelper() {
 void WindowHelper::fail(const std::string& why) {
   // Once for a run of failures with the same reason: every window call tries again.
   if (why != lastFailure_) {
-    std::fprintf(stderr, "%s: %s\n", build::kProgramName,
-                 i18n::fill(_("cannot start the window helper: {0}"), {why}).c_str());
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("cannot start the window helper: {0}"), {why}));
     lastFailure_ = why;
   }
   killGroup();
@@ -275,10 +275,10 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
     // where it closes.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
         G_DBUS_CONNECTION(source) == self->connection_.get()) {
-      std::fprintf(stderr, "%s: %s\n", build::kProgramName,
-                   i18n::fill(_("the window helper did not answer within {0} s; ending it"),
-                              {std::to_string(seconds(self->deadlines_.answer))})
-                       .c_str());
+      posix::writeDiagnosticLine(
+          build::kProgramName,
+          i18n::fill(_("the window helper did not answer within {0} s; ending it"),
+                     {std::to_string(seconds(self->deadlines_.answer))}));
       self->endHelper();
     }
   }
@@ -314,16 +314,14 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
-    std::fprintf(
-        stderr, "%s: %s\n", build::kProgramName,
-        i18n::fill(_("the window helper ended by signal {0}"), {std::to_string(WTERMSIG(status))})
-            .c_str());
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        i18n::fill(_("the window helper ended by signal {0}"), {std::to_string(WTERMSIG(status))}));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
              self->served_ == pid) {  // one that never connected was reported by fail()
-    std::fprintf(stderr, "%s: %s\n", build::kProgramName,
-                 i18n::fill(_("the window helper exited with status {0}"),
-                            {std::to_string(WEXITSTATUS(status))})
-                     .c_str());
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("the window helper exited with status {0}"),
+                                          {std::to_string(WEXITSTATUS(status))}));
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;

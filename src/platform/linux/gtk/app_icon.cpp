@@ -33,18 +33,16 @@ std::string upToPrefix(const std::string& helperDir) {
 std::optional<std::string> findBesideResources(const std::string& executable,
                                                const std::string& sibling,
                                                const std::string& inside) {
-  gchar* dir = g_path_get_dirname(executable.c_str());
+  g_autofree gchar* dir = g_path_get_dirname(executable.c_str());
   std::vector<std::string> candidates{std::string(dir) + "/" + build::kResourceDir + "/../" +
                                       sibling};
   if (const std::string up = upToPrefix(build::kHelperDir); !up.empty()) {
     candidates.push_back(std::string(dir) + "/" + up + "/" + build::kResourceDir + "/../" +
                          sibling);
   }
-  g_free(dir);
   for (const std::string& candidate : candidates) {
-    gchar* canonical = g_canonicalize_filename(candidate.c_str(), nullptr);
+    g_autofree gchar* canonical = g_canonicalize_filename(candidate.c_str(), nullptr);
     const std::string path = canonical;
-    g_free(canonical);
     if (g_file_test((path + "/" + inside).c_str(), G_FILE_TEST_IS_DIR)) return path;
   }
   return std::nullopt;

@@ -32,6 +32,7 @@
 #include "platform/linux/gtk/app_icon.h"
 #include "platform/linux/gtk/helper_service.h"
 #include "platform/linux/gtk/window_services.h"
+#include "platform/posix/diagnostics.h"
 
 namespace {
 
@@ -55,11 +56,10 @@ long idleSeconds() {
 
 bool anyWindowShown() {
   bool shown = false;
-  GList* windows = gtk_window_list_toplevels();
+  g_autoptr(GList) windows = gtk_window_list_toplevels();
   for (GList* node = windows; node != nullptr && !shown; node = node->next) {
     shown = gtk_widget_get_visible(GTK_WIDGET(node->data));
   }
-  g_list_free(windows);
   return shown;
 }
 
@@ -95,14 +95,12 @@ void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 }
 
 GObjectPtr<GDBusConnection> connect(int fd) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
-    std::fprintf(
-        stderr, "%s: %s: %s\n", kName,
-        dv::i18n::fill(_("file descriptor {0} is no socket"), {std::to_string(fd)}).c_str(),
-        error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("file descriptor {0} is no socket"), {std::to_string(fd)}) + ": " +
+                   error->message);
     return {};
   }
   const auto stream = GObjectPtr<GSocketConnection>::adopt(
@@ -113,10 +111,9 @@ GObjectPtr<GDBusConnection> connect(int fd) {
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
       nullptr, nullptr, &error));
   if (!connection) {
-    std::fprintf(stderr, "%s: %s: %s\n", kName,
-                 dv::i18n::fill(_("no connection to {0}"), {dv::build::kProgramName}).c_str(),
-                 error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("no connection to {0}"), {dv::build::kProgramName}) + ": " +
+                   error->message);
   }
   return connection;
 }
@@ -138,10 +135,9 @@ int main(int argc, char** argv) {
   }
   if (!fd) {
     // TRANSLATORS: {0} is the application's program, {1} this helper's; "--fd=N" stays.
-    std::fprintf(stderr, "%s: %s\n", kName,
-                 dv::i18n::fill(_("started by {0} only (usage: {1} --fd=N)"),
-                                {dv::build::kProgramName, kName})
-                     .c_str());
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("started by {0} only (usage: {1} --fd=N)"),
+                              {dv::build::kProgramName, kName}));
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -153,7 +149,7 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: %s\n", kName, _("cannot open the display"));
+    dv::platform::posix::writeDiagnosticLine(kName, _("cannot open the display"));
     return 1;
   }
   dv::platform::gtk::useApplicationIcon(executable);
