@@ -46,6 +46,7 @@ endif()
 
 set(DV_GENERATED_SHARE ${CMAKE_BINARY_DIR}/share)
 set(DV_PACKAGE_WORK ${CMAKE_BINARY_DIR}/package-files)
+include(${CMAKE_CURRENT_LIST_DIR}/DvTranslations.cmake)
 
 # --- the directories an install creates, so that uninstall can take them away again -----------
 # Recorded before anything is copied, beside the install manifest and named like it (an install
@@ -65,7 +66,7 @@ install(CODE "
     foreach(dir ${CMAKE_INSTALL_BINDIR} ${DV_INSTALL_HELPERDIR} ${DV_INSTALL_RESOURCEDIR}/icons
                 ${DV_INSTALL_ICONDIR}/hicolor/scalable/apps
                 ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
-                ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
+                ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR} ${DV_LOCALE_INSTALL_DIRS})
       set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
       # Up to the first directory that exists: a new prefix is the install's own too.
       while(NOT EXISTS \"\${path}\")
@@ -80,12 +81,15 @@ install(CODE "
 
 # --- desktop entry: its Exec names the installed executable, known only when installing -------
 # One template for the installed entry and the autostart entry the login item writes: the names
-# are filled in now, Exec is left for the install step (and replaced by the login item).
+# are filled in now, Exec is left for the install step (and replaced by the login item). The
+# installed entry carries the translations; the autostart entry is the English one.
 set(DV_DESKTOP_EXEC "@DV_DESKTOP_EXEC@")
 set(DV_DESKTOP_TEMPLATE ${DV_PACKAGE_WORK}/${DV_APP_ID}.desktop.in)
 configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.desktop.in ${DV_DESKTOP_TEMPLATE} @ONLY)
+set(DV_DESKTOP_TRANSLATED ${DV_PACKAGE_WORK}/translated/${DV_APP_ID}.desktop.in)
+dv_translate_desktop(${DV_DESKTOP_TEMPLATE} ${DV_DESKTOP_TRANSLATED})
 install(CODE "
-  set(DV_DESKTOP_TEMPLATE \"${DV_DESKTOP_TEMPLATE}\")
+  set(DV_DESKTOP_TEMPLATE \"${DV_DESKTOP_TRANSLATED}\")
   set(DV_DESKTOP_NAME \"${DV_APP_ID}.desktop\")
   set(DV_PROGRAM_NAME \"${DV_PROGRAM_NAME}\")
   set(DV_DESKTOP_WORK \"${DV_PACKAGE_WORK}/install\")
@@ -94,9 +98,19 @@ install(CODE "
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DvInstallDesktopEntry.cmake)
 
 # --- metainfo -----------------------------------------------------------------------------------
+# Named as the installed file, so that msgfmt finds AppStream's rules for it by its name.
+set(DV_METAINFO_TEMPLATE ${DV_PACKAGE_WORK}/metainfo/${DV_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.metainfo.xml.in ${DV_METAINFO_TEMPLATE}
+               @ONLY)
 set(DV_METAINFO ${DV_GENERATED_SHARE}/metainfo/${DV_APP_ID}.metainfo.xml)
-configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.metainfo.xml.in ${DV_METAINFO} @ONLY)
+dv_translate_metainfo(${DV_METAINFO_TEMPLATE} ${DV_METAINFO})
 install(FILES ${DV_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# --- the translations' catalogues ---------------------------------------------------------------
+foreach(lang IN LISTS DV_LINGUAS)
+  install(FILES ${DV_LOCALE_BUILD_DIR}/${lang}/LC_MESSAGES/${DV_GETTEXT_DOMAIN}.mo
+          DESTINATION ${DV_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()
 
 # --- man page and changelog, compressed the way Debian ships them (-n: no name or time stamp) --
 # The man page names the shipped tool by its installed path, known only when installing (the
@@ -117,7 +131,8 @@ configure_file(${DV_DEBIAN_DIR}/changelog ${DV_CHANGELOG} COPYONLY)
 add_custom_command(OUTPUT ${DV_CHANGELOG}.gz
   COMMAND ${DV_GZIP} -9 -n -c ${DV_CHANGELOG} > ${DV_CHANGELOG}.gz
   DEPENDS ${DV_CHANGELOG})
-add_custom_target(dv_package_files ALL DEPENDS ${DV_CHANGELOG}.gz)
+add_custom_target(dv_package_files ALL DEPENDS ${DV_CHANGELOG}.gz ${DV_DESKTOP_TRANSLATED}
+                  ${DV_METAINFO})
 
 # --- licence: the Debian copyright file, and the changelog Debian wants beside it ---------------
 if(DV_INSTALL_DOC_FILES)
@@ -177,15 +192,13 @@ set(dv_shared_dirs
     /usr/libexec /usr/share/applications /usr/share/metainfo /usr/share/icons
     /usr/share/icons/hicolor /usr/share/icons/hicolor/scalable
     /usr/share/icons/hicolor/scalable/apps /usr/share/man /usr/share/man/man1 /usr/share/locale)
-# The licence marked as such; each message catalogue marked with its language.
+# The licence marked as such; each message catalogue (po/LINGUAS) marked with its language.
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/${DV_PROGRAM_NAME}/copyright")
-file(GLOB dv_translations RELATIVE ${PROJECT_SOURCE_DIR}/po ${PROJECT_SOURCE_DIR}/po/*.po)
-foreach(po IN LISTS dv_translations)
-  get_filename_component(language ${po} NAME_WE)
+foreach(language IN LISTS DV_LINGUAS)
   list(APPEND dv_shared_dirs /usr/share/locale/${language}
        /usr/share/locale/${language}/LC_MESSAGES)
   list(APPEND CPACK_RPM_USER_FILELIST
-       "%lang(${language}) /usr/share/locale/${language}/LC_MESSAGES/${DV_PROGRAM_NAME}.mo")
+       "%lang(${language}) /usr/share/locale/${language}/LC_MESSAGES/${DV_GETTEXT_DOMAIN}.mo")
 endforeach()
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${dv_shared_dirs})
 # debian/changelog, in the RPM's own form: "* Tue Dec 22 2026 Name <mail> - version-release",
