@@ -28,8 +28,10 @@ namespace {
 int answered(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return 0;
   const int error = errno;
-  dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
-                                           std::string("write error: ") + std::strerror(error));
+  dv::platform::posix::writeDiagnosticLine(
+      dv::build::kProgramName,
+      // TRANSLATORS: {0} is the system's reason, such as "No space left on device".
+      dv::i18n::fill(_("write error: {0}"), {std::strerror(error)}));
   return 1;
 }
 
