@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "build_info.h"
 #include "platform/linux/window_layout.h"
