@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/glib/valid_utf8.h"
 #include "platform/linux/glib/window_layout.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_protocol.h"
 
@@ -37,7 +37,7 @@ namespace {
 
 using posix::FileDescriptor;
 
-constexpr int kFirstButton = 1000;
+constexpr int kFirstButton = kFirstAlertButton;
 
 // A call's end as the caller sees it: null when it succeeded, else why it did not.
 using Answer = std::function<void(const GError* error)>;
@@ -58,10 +58,9 @@ using Finish = gboolean (*)(DvWindowHelper1* proxy, GAsyncResult* result, GError
 template <Finish finish>
 void onAnswer(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   finish(DV_WINDOW_HELPER1(source), result, &error);
   pending->answer(error);
-  if (error != nullptr) g_error_free(error);
 }
 
 gboolean finishSetReportText(DvWindowHelper1* proxy, GAsyncResult* result, GError** error) {
@@ -77,10 +76,9 @@ bool helperWent(const GError* error) {
 // One line: `what` did not happen, and why, in the words of whoever said so (a D-Bus error's
 // name left out).
 void sayFailed(const char* what, const GError* error) {
-  GError* plain = g_error_copy(error);
+  g_autoptr(GError) plain = g_error_copy(error);
   g_dbus_error_strip_remote_error(plain);
-  std::fprintf(stderr, "%s: %s: %s\n", build::kProgramName, what, plain->message);
-  g_error_free(plain);
+  posix::writeDiagnosticLine(build::kProgramName, std::string(what) + ": " + plain->message);
 }
 
 // For a call whose caller waits for nothing: its answer is only the sign that the call has
@@ -141,7 +139,7 @@ class AlertsProxy final : public Alerts {
           proxy, message.c_str(), informative.c_str(), list.data(), kCall, G_MAXINT, nullptr,
           [](GObject* source, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<Call> call(static_cast<Call*>(data));
-            GError* error = nullptr;
+            g_autoptr(GError) error = nullptr;
             gint response = 0;
             if (dv_window_helper1_call_run_alert_finish(DV_WINDOW_HELPER1(source), &response,
                                                         result, &error)) {
@@ -150,7 +148,6 @@ class AlertsProxy final : public Alerts {
               // The helper went while the alert was up (it crashed or was killed), or
               // refused it.
               sayFailed("the alert was lost", error);
-              g_error_free(error);
               call->wait->answer = -1;
             }
             g_main_loop_quit(call->wait->loop);
@@ -223,8 +220,8 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
-                   std::system_category().message(errno).c_str());
+      posix::writeDiagnosticLine(build::kProgramName, "cannot pass the report to its window: " +
+                                                          std::system_category().message(errno));
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "platform/linux/glib/window_layout.h"
 #include "platform/linux/gtk/long_lines.h"
 #include "platform/linux/gtk/window_services.h"
+#include "platform/posix/diagnostics.h"
 #include "window_helper_protocol.h"
 
 namespace dv::platform::gtk {
@@ -170,12 +170,11 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   g_signal_connect(object, "handle-set-clipboard-text", G_CALLBACK(Handlers::setClipboardText),
                    self);
   g_signal_connect(object, "handle-clear-clipboard", G_CALLBACK(Handlers::clearClipboard), self);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(object), connection,
                                         glib::kWindowHelperPath, &error)) {
-    std::fprintf(stderr, "%s: cannot export the window service: %s\n", build::kWindowHelperName,
-                 error->message);
-    g_error_free(error);
+    posix::writeDiagnosticLine(build::kWindowHelperName,
+                               std::string("cannot export the window service: ") + error->message);
     return nullptr;
   }
   return service;
