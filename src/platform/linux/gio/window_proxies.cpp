@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/window_helper.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/glib/valid_utf8.h"
@@ -147,7 +148,7 @@ class AlertsProxy final : public Alerts {
             } else {
               // The helper went while the alert was up (it crashed or was killed), or
               // refused it.
-              sayFailed("the alert was lost", error);
+              sayFailed(_("the alert was lost"), error);
               call->wait->answer = -1;
             }
             g_main_loop_quit(call->wait->loop);
@@ -203,7 +204,7 @@ class ReportWindowProxy final : public ReportWindow {
             dv_window_helper1_call_destroy_report_window(
                 proxy, window->id, kCall, kDefaultTimeout, nullptr,
                 &onAnswer<dv_window_helper1_call_destroy_report_window_finish>,
-                pending(*helper, unlessFailed("cannot discard a report window")));
+                pending(*helper, unlessFailed(_("cannot discard a report window"))));
           }
         });
   }
@@ -220,8 +221,9 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      posix::writeDiagnosticLine(build::kProgramName, "cannot pass the report to its window: " +
-                                                          std::system_category().message(errno));
+      posix::writeDiagnosticLine(build::kProgramName,
+                                 std::string(_("cannot pass the report to its window")) + ": " +
+                                     std::system_category().message(errno));
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here
@@ -355,7 +357,7 @@ class ReportWindowProxy final : public ReportWindow {
               } else if (error != nullptr && !std::exchange(batch->failed, true)) {
                 // Refused by the helper: said once, and not asked for again; the window shows
                 // what the helper took, or stays unshown.
-                sayFailed("cannot update the report window", error);
+                sayFailed(_("cannot update the report window"), error);
               }
               if (--batch->unanswered > 0) return;
               window->sending = false;
@@ -446,7 +448,7 @@ class PasteboardProxy final : public Pasteboard {
                 dv_window_helper1_call_clear_clipboard(
                     proxy, kCall, kDefaultTimeout, nullptr,
                     &onAnswer<dv_window_helper1_call_clear_clipboard_finish>,
-                    pending(*helper, unlessFailed("cannot clear the clipboard")));
+                    pending(*helper, unlessFailed(_("cannot clear the clipboard"))));
               });
           return G_SOURCE_REMOVE;
         },
@@ -464,7 +466,7 @@ class PasteboardProxy final : public Pasteboard {
           dv_window_helper1_call_set_clipboard_text(
               proxy, text.c_str(), kCall, kDefaultTimeout, nullptr,
               &onAnswer<dv_window_helper1_call_set_clipboard_text_finish>,
-              pending(*helper, unlessFailed("cannot copy to the clipboard")));
+              pending(*helper, unlessFailed(_("cannot copy to the clipboard"))));
         });
   }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/glib/window_layout.h"
 #include "platform/linux/gtk/long_lines.h"
 #include "platform/linux/gtk/window_services.h"
@@ -173,8 +174,9 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   g_autoptr(GError) error = nullptr;
   if (!g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(object), connection,
                                         glib::kWindowHelperPath, &error)) {
-    posix::writeDiagnosticLine(build::kWindowHelperName,
-                               std::string("cannot export the window service: ") + error->message);
+    posix::writeDiagnosticLine(
+        build::kWindowHelperName,
+        std::string(_("cannot export the window service")) + ": " + error->message);
     return nullptr;
   }
   return service;
