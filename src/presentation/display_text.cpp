@@ -8,6 +8,7 @@
 
 #include "presentation/grapheme.h"
 #include "presentation/menu_builder.h"
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace {
@@ -41,7 +42,7 @@ std::string clean(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step step = readUtf8(text, i);
+    const text::Utf8Step step = text::readUtf8(text, i);
     if (!step.valid) {
       out += kReplacement;
     } else if (becomesSpace(step.c)) {
@@ -73,7 +74,7 @@ int codePointColumns(char32_t c) {
 int clusterColumns(std::string_view cluster) {
   int widest = 0;
   for (std::size_t i = 0; i < cluster.size() && widest < 2;) {
-    const Utf8Step step = readUtf8(cluster, i);
+    const text::Utf8Step step = text::readUtf8(cluster, i);
     const int columns = codePointColumns(step.c);
     if (columns > widest) widest = columns;
     i += step.length;
@@ -121,7 +122,7 @@ std::size_t codePointStart(std::string_view text, std::size_t at) {
   for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
     const auto byte = static_cast<unsigned char>(text[at - back]);
     if ((byte & 0xC0) == 0x80) continue;
-    return at - back + readUtf8(text, at - back).length > at ? at - back : at;
+    return at - back + text::readUtf8(text, at - back).length > at ? at - back : at;
   }
   return at;
 }
@@ -141,7 +142,7 @@ std::string withoutDirectionalOverrides(std::string text) {
   if (next == std::string::npos) return text;
   std::size_t out = next;
   while (next != std::string::npos) {
-    const Utf8Step step = readUtf8(text, next);
+    const text::Utf8Step step = text::readUtf8(text, next);
     const std::size_t after = next + step.length;
     const std::size_t keepFrom = step.valid && isEmbeddingOverrideOrIsolate(step.c) ? after : next;
     next = text.find('\xE2', after);

@@ -1,8 +1,8 @@
 #include "presentation/grapheme.h"
 
-#include <glib.h>
-
 #include <algorithm>
+
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace grapheme_table {
@@ -17,7 +17,6 @@ extern const std::size_t kCount;
 namespace {
 
 constexpr std::uint8_t kPictographic = 0x10;
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr char32_t kHangulLast = 0xD7A3;
 
@@ -26,41 +25,6 @@ std::uint8_t tableValue(char32_t c) {
   const std::uint32_t* end = grapheme_table::kStarts + grapheme_table::kCount;
   const std::uint32_t* run = std::upper_bound(grapheme_table::kStarts, end, c) - 1;
   return grapheme_table::kValues[run - grapheme_table::kStarts];
-}
-
-// How many bytes of `bytes` (at least one) form one well-formed sequence or the longest start of
-// one, by the ranges of Table 3-7 of the Unicode standard: the second byte of E0, ED, F0 and F4
-// sequences is narrower, which rules out overlong forms, surrogates and values past U+10FFFF.
-// `complete` says whether that is a whole sequence.
-std::size_t sequenceLength(const unsigned char* bytes, std::size_t size, bool& complete) {
-  const unsigned char lead = bytes[0];
-  std::size_t trail = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) {
-    complete = true;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trail = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trail = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    complete = false;
-    return 1;
-  }
-  std::size_t i = 1;
-  for (; i <= trail && i < size && bytes[i] >= low && bytes[i] <= high; ++i) {
-    low = 0x80;
-    high = 0xBF;
-  }
-  complete = i == trail + 1;
-  return i;
 }
 
 bool isControl(GraphemeBreak b) {
@@ -117,15 +81,6 @@ bool isExtendedPictographic(char32_t c) {
   return c >= 0x80 && (tableValue(c) & kPictographic) != 0;
 }
 
-Utf8Step readUtf8(std::string_view text, std::size_t at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  if (isAscii(bytes[0])) return {bytes[0], 1, true};
-  bool complete = false;
-  const std::size_t length = sequenceLength(bytes, text.size() - at, complete);
-  if (!complete) return {kReplacement, length, false};
-  return {g_utf8_get_char(reinterpret_cast<const gchar*>(bytes)), length, true};
-}
-
 std::size_t characterEnd(std::string_view text, std::size_t start) {
   const std::size_t size = text.size();
   if (start >= size) return start;
@@ -137,13 +92,13 @@ std::size_t characterEnd(std::string_view text, std::size_t start) {
     if (first == '\r' && second == '\n') return start + 2;
     if (isAscii(second) || first < 0x20 || first == 0x7F) return start + 1;
   }
-  Utf8Step step = readUtf8(text, start);
+  text::Utf8Step step = text::readUtf8(text, start);
   GraphemeBreak before = graphemeBreakOf(step.c);
   Emoji emoji = isExtendedPictographic(step.c) ? Emoji::pictograph : Emoji::none;
   int regional = before == GraphemeBreak::regionalIndicator ? 1 : 0;
   std::size_t at = start + step.length;
   while (at < size) {
-    step = readUtf8(text, at);
+    step = text::readUtf8(text, at);
     const GraphemeBreak after = graphemeBreakOf(step.c);
     const bool pictographic = isExtendedPictographic(step.c);
     if (breaksBetween(before, after, pictographic, emoji, regional)) break;

@@ -28,17 +28,6 @@ enum class GraphemeBreak : std::uint8_t {
 GraphemeBreak graphemeBreakOf(char32_t c);
 bool isExtendedPictographic(char32_t c);
 
-// One code point of UTF-8 text read at `at`: its value and how many bytes it takes. Malformed
-// input is read one maximal ill-formed sequence at a time (the longest start of a well-formed
-// sequence, or one byte), each as U+FFFD with `valid` false, so every byte belongs to exactly
-// one step and the reading agrees with ICU's and the Unicode standard's recommendation.
-struct Utf8Step {
-  char32_t c;
-  std::size_t length;
-  bool valid;
-};
-Utf8Step readUtf8(std::string_view text, std::size_t at);
-
 // The end of the user-perceived character (extended grapheme cluster) that starts at `start`:
 // an emoji with its skin tone, a flag, a ZWJ sequence, a keycap, a letter with its accents and a
 // Hangul syllable of jamo are each one character. `start` must be 0 or the end of the character

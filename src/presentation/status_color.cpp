@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "presentation/grapheme.h"
 #include "presentation/menu_builder.h"
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace {
@@ -20,7 +20,7 @@ std::string lowerCased(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step step = readUtf8(text, i);
+    const text::Utf8Step step = text::readUtf8(text, i);
     i += step.length;
     if (step.c < 0x80) {
       out += static_cast<char>(g_ascii_tolower(static_cast<char>(step.c)));

@@ -2,8 +2,7 @@
 
 #include <glib.h>
 
-#include <cstdint>
-
+#include "text/utf8.h"
 #include "toolbridge/glimmet.h"
 
 namespace dv::toolbridge {
@@ -24,43 +23,6 @@ std::size_t validPrefix(std::string_view text, std::size_t from) {
   return from;
 }
 
-// How many bytes at `at` (at least one) form the longest start of a well-formed sequence, by the
-// ranges of Table 3-7 of the Unicode standard (the second byte of E0, ED, F0 and F4 sequences is
-// narrower: no overlong forms, surrogates or values past U+10FFFF). `complete` says whether it is
-// a whole sequence.
-std::size_t sequenceLength(std::string_view text, std::size_t at, bool& complete) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t size = text.size() - at;
-  const unsigned char lead = bytes[0];
-  std::size_t trail = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) {
-    complete = true;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trail = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trail = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    complete = false;
-    return 1;
-  }
-  std::size_t i = 1;
-  for (; i <= trail && i < size && bytes[i] >= low && bytes[i] <= high; ++i) {
-    low = 0x80;
-    high = 0xBF;
-  }
-  complete = i == trail + 1;
-  return i;
-}
-
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -72,30 +34,24 @@ bool isValidUtf8(std::string_view text) {
 std::string decodeUtf8Lossy(std::string_view bytes) {
   std::size_t valid = validPrefix(bytes, 0);
   if (valid == bytes.size()) return std::string(bytes);
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 2);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
   for (std::size_t from = 0; from < bytes.size(); valid = validPrefix(bytes, from)) {
-    text.append(bytes.substr(from, valid - from));
+    out.append(bytes.substr(from, valid - from));
     if (valid == bytes.size()) break;
-    bool complete = false;
-    from = valid + sequenceLength(bytes, valid, complete);
-    text += kReplacement;
+    from = valid + text::readUtf8(bytes, valid).length;
+    out += kReplacement;
   }
-  return text;
+  return out;
 }
 
 // Only a start of a well-formed sequence at the very end goes: a byte that could never begin
 // one stays, for the decoding to mark.
 void dropCutCharacter(std::string& text) {
-  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-    const std::size_t at = text.size() - back;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if ((byte & 0xC0) == 0x80) continue;
-    bool complete = false;
-    const bool lead = byte >= 0xC2 && byte <= 0xF4;
-    if (lead && sequenceLength(text, at, complete) == back && !complete) text.resize(at);
-    return;
-  }
+  if (!text::endsInsideACharacter(text)) return;
+  std::size_t at = text.size() - 1;
+  while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.resize(at);
 }
 
 }  // namespace dv::toolbridge

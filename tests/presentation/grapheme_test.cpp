@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "presentation/display_text.h"
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace {
@@ -237,7 +238,7 @@ TEST(Grapheme, MalformedBytesAreReadAsOneReplacementEachMaximalSequence) {
   for (const Case& c : cases) {
     std::vector<std::size_t> lengths;
     for (std::size_t at = 0; at < c.bytes.size();) {
-      const Utf8Step step = readUtf8(c.bytes, at);
+      const text::Utf8Step step = text::readUtf8(c.bytes, at);
       EXPECT_EQ(step.valid, step.c != 0xFFFD) << hex(c.bytes);
       lengths.push_back(step.length);
       at += step.length;
