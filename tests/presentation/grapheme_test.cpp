@@ -144,12 +144,11 @@ TEST(Grapheme, EveryCodePointHasIcusProperties) {
 }
 
 // Code points alone, as the menu counts them: GLib's width and category against ICU's, for every
-// assigned code point. GLib also counts the unassigned code points of the CJK blocks as wide, as
-// the standard says to expect them, where ICU has no width for them yet; those are left out.
-TEST(Grapheme, EveryAssignedCodePointIsAsWideAsIcuSays) {
+// code point, unassigned ones included.
+TEST(Grapheme, EveryCodePointIsAsWideAsIcuSays) {
   int wrong = 0;
   for (char32_t c = 0; c <= 0x10FFFF && wrong < 20; ++c) {
-    if (isSurrogate(c) || u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED) continue;
+    if (isSurrogate(c)) continue;
     const int columns = displayColumns(utf8(c));
     if (columns != icuColumns(c)) {
       ADD_FAILURE() << std::hex << "U+" << static_cast<uint32_t>(c) << std::dec << ": " << columns
