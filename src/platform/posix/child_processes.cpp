@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 
+#include "i18n/i18n.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
@@ -298,7 +299,7 @@ class PosixChildProcesses final : public ChildProcesses {
 
     const std::optional<RunRegistry::Ticket> ticket = runs_->begin();
     if (!ticket) {
-      result.launchError = "The application is quitting.";
+      result.launchError = _("The application is quitting.");
       return result;
     }
     std::vector<std::string> environment = request.environment;

@@ -21,9 +21,10 @@
 #include <utility>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
-#include "window_helper_xml.h"
+#include "window_helper_protocol.h"
 
 extern char** environ;
 
@@ -70,7 +71,7 @@ WindowHelper::~WindowHelper() {
 void WindowHelper::withConnection(Use use) {
   if (connection_ && g_dbus_connection_is_closed(connection_.get())) dropConnection();
   if (connection_) {
-    use(connection_.get(), generation_);
+    use(proxy_.get(), generation_);
     return;
   }
   waiting_.push_back(std::move(use));
@@ -84,13 +85,14 @@ void WindowHelper::ifRunning(Use use) {
 void WindowHelper::start() {
   const std::optional<std::string> executable = locate_();
   if (!executable) {
-    fail(std::string("it was found neither beside the executable nor in <prefix>/") +
-         build::kHelperDir);
+    // TRANSLATORS: why the window helper did not start; {0} is a folder ("libexec/...").
+    fail(i18n::fill(_("it was found neither beside the executable nor in <prefix>/{0}"),
+                    {build::kHelperDir}));
     return;
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    fail("no socket pair: " + std::system_category().message(errno));
+    fail(i18n::fill(_("no socket pair: {0}"), {std::system_category().message(errno)}));
     return;
   }
   FileDescriptor ours(pair[0]);
@@ -163,7 +165,8 @@ void WindowHelper::endHelper() {
 void WindowHelper::fail(const std::string& why) {
   // Once for a run of failures with the same reason: every window call tries again.
   if (why != lastFailure_) {
-    posix::writeDiagnosticLine(build::kProgramName, "cannot start the window helper: " + why);
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("cannot start the window helper: {0}"), {why}));
     lastFailure_ = why;
   }
   killGroup();
@@ -186,8 +189,9 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   self->connecting_.reset();
   if (!connection) {
     if (self->timedOut_) {
-      self->fail("it did not answer within " + std::to_string(seconds(self->deadlines_.start)) +
-                 " s");
+      // TRANSLATORS: why the window helper did not start; {0} is a number of seconds.
+      self->fail(i18n::fill(_("it did not answer within {0} s"),
+                            {std::to_string(seconds(self->deadlines_.start))}));
     } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
       self->flush(nullptr);  // ended on purpose (endHelper): nothing to report
     } else {
@@ -213,27 +217,38 @@ void WindowHelper::connected(glib::GObjectPtr<GDBusConnection> connection) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   if (g_dbus_connection_is_closed(connection.get())) {
     connection.reset();
-    fail("it ended at once");
+    fail(_("it ended at once"));
+    return;
+  }
+  // With no bus name to follow and no properties to load, made without a message.
+  GError* error = nullptr;
+  auto proxy = glib::GObjectPtr<DvWindowHelper1>::adopt(dv_window_helper1_proxy_new_sync(
+      connection.get(),
+      static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
+                                   G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START),
+      nullptr, glib::kWindowHelperPath, nullptr, &error));
+  if (!proxy) {
+    g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
+    fail(error->message);
+    g_error_free(error);
     return;
   }
   connection_ = std::move(connection);
+  proxy_ = std::move(proxy);
   served_ = pid_;
   lastFailure_.clear();
   closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onClosed), this);
-  idleSubscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), nullptr, glib::kWindowHelperInterface, "Idle", glib::kWindowHelperPath,
-      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &WindowHelper::onIdle, new Token(alive_),
-      [](gpointer token) { delete static_cast<Token*>(token); });
+  idleHandler_ = g_signal_connect(proxy_.get(), "idle", G_CALLBACK(onIdle), this);
   ++generation_;
-  flush(connection_.get());
+  flush(proxy_.get());
 }
 
-void WindowHelper::flush(GDBusConnection* connection) {
+void WindowHelper::flush(DvWindowHelper1* helper) {
   // A use may ask for the connection again (and so append to waiting_): take the list first.
   while (!waiting_.empty()) {
     std::vector<Use> uses = std::exchange(waiting_, {});
-    for (Use& use : uses) use(connection, generation_);
-    if (connection != connection_.get()) connection = nullptr;  // closed by a use
+    for (Use& use : uses) use(helper, generation_);
+    if (helper != proxy_.get()) helper = nullptr;  // closed by a use
   }
 }
 
@@ -271,10 +286,10 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
     // where it closes.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
         G_DBUS_CONNECTION(source) == self->connection_.get()) {
-      posix::writeDiagnosticLine(build::kProgramName,
-                                 "the window helper did not answer within " +
-                                     std::to_string(seconds(self->deadlines_.answer)) +
-                                     " s; ending it");
+      posix::writeDiagnosticLine(
+          build::kProgramName,
+          i18n::fill(_("the window helper did not answer within {0} s; ending it"),
+                     {std::to_string(seconds(self->deadlines_.answer))}));
       self->endHelper();
     }
   }
@@ -287,20 +302,19 @@ void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpoi
   if (connection == self->connection_.get()) self->dropConnection();
 }
 
-void WindowHelper::onIdle(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
-                          const gchar*, GVariant*, gpointer token) {
+void WindowHelper::onIdle(DvWindowHelper1* proxy, gpointer data) {
   // A call still on its way would be lost with the helper; it says Idle again if it stays so.
-  WindowHelper* self = owner(token);
-  if (self != nullptr && connection == self->connection_.get() && *self->inFlight_ == 0) {
-    self->dropConnection();
-  }
+  auto* self = static_cast<WindowHelper*>(data);
+  if (proxy == self->proxy_.get() && *self->inFlight_ == 0) self->dropConnection();
 }
 
 void WindowHelper::dropConnection() {
+  // Disconnected at once, unlike a bus subscription: no Idle is heard from here on.
   g_signal_handler_disconnect(connection_.get(), closedHandler_);
   closedHandler_ = 0;
-  g_dbus_connection_signal_unsubscribe(connection_.get(), idleSubscription_);
-  idleSubscription_ = 0;
+  g_signal_handler_disconnect(proxy_.get(), idleHandler_);
+  idleHandler_ = 0;
+  proxy_.reset();
   g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
   connection_.reset();
 }
@@ -310,12 +324,14 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
-    posix::writeDiagnosticLine(build::kProgramName, "the window helper ended by signal " +
-                                                        std::to_string(WTERMSIG(status)));
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        i18n::fill(_("the window helper ended by signal {0}"), {std::to_string(WTERMSIG(status))}));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
              self->served_ == pid) {  // one that never connected was reported by fail()
-    posix::writeDiagnosticLine(build::kProgramName, "the window helper exited with status " +
-                                                        std::to_string(WEXITSTATUS(status)));
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("the window helper exited with status {0}"),
+                                          {std::to_string(WEXITSTATUS(status))}));
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;
