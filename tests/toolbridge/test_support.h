@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,11 @@
 #include "platform/process_environment.h"
 
 namespace dv::testing {
+
+// The child-process service as the program composes it on Linux: this process a subreaper, the
+// kernel's run registry, the tool's exit heard through a process descriptor (`polling`: polled).
+std::unique_ptr<platform::ChildProcesses> linuxChildProcesses();
+std::unique_ptr<platform::ChildProcesses> linuxPollingChildProcesses();
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {

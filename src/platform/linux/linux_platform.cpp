@@ -8,6 +8,7 @@
 
 #include "build_info.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/kernel/child_processes.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/session_services.h"
 #include "platform/linux/window_helper.h"
@@ -39,7 +40,7 @@ class Services final : public LinuxPlatform {
       : bus_(std::move(bus)),
         environment_(posix::makeProcessEnvironment()),
         files_(posix::makeFileSystem()),
-        processes_(posix::makeChildProcesses()),
+        processes_(kernel::makeChildProcesses()),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),

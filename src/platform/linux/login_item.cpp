@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "desktop_entry_template.h"
-#include "platform/linux/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/read_file.h"
+#include "platform/posix/atomic_file.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -30,7 +30,7 @@ class AutostartLoginItem final : public LoginItem {
         path_(directory_ + "/" + kAppId + ".desktop"),
         executable_(std::move(executable)) {
     // What writes of a killed earlier run left next to the entry goes at start.
-    removeStaleTemporaries(path_);
+    posix::removeStaleTemporaries(path_);
     moveOldEntry();
   }
 
@@ -62,7 +62,7 @@ class AutostartLoginItem final : public LoginItem {
   }
 
   std::optional<std::string> writeEntry() {
-    if (auto error = makeDirectories(directory_)) return error;
+    if (auto error = posix::makeDirectories(directory_)) return error;
     // The installed desktop entry's keys, with this executable and the autostart switch on.
     GKeyFile* file = g_key_file_new();
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
@@ -76,7 +76,7 @@ class AutostartLoginItem final : public LoginItem {
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     gchar* data = g_key_file_to_data(file, &length, nullptr);
-    auto error = writeFileAtomically(path_, std::string_view(data, length));
+    auto error = posix::writeFileAtomically(path_, std::string_view(data, length));
     g_free(data);
     g_key_file_free(file);
     return error;
@@ -127,7 +127,7 @@ class AutostartLoginItem final : public LoginItem {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, kAppId);
       gsize length = 0;
       gchar* data = g_key_file_to_data(file, &length, nullptr);
-      moved = !writeFileAtomically(path_, std::string_view(data, length));
+      moved = !posix::writeFileAtomically(path_, std::string_view(data, length));
       g_free(data);
     }
     g_key_file_free(file);

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/atomic_file.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/read_file.h"
+#include "platform/posix/atomic_file.h"
 
 namespace dv::platform::gtk {
 namespace {
@@ -39,7 +39,7 @@ class KeyFilePreferences final : public Preferences {
  public:
   // Made once at start: what writes of a killed earlier run left next to the file goes now.
   explicit KeyFilePreferences(std::string path) : path_(std::move(path)) {
-    removeStaleTemporaries(path_);
+    posix::removeStaleTemporaries(path_);
   }
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
@@ -65,8 +65,8 @@ class KeyFilePreferences final : public Preferences {
     std::string directory = path_.substr(0, path_.find_last_of('/'));
     // The contract has no failure path: a preference that cannot be stored is simply not there
     // at the next read. The user learns why from one line on standard error.
-    std::optional<std::string> error = makeDirectories(directory);
-    if (!error) error = writeFileAtomically(path_, std::string_view(data, length));
+    std::optional<std::string> error = posix::makeDirectories(directory);
+    if (!error) error = posix::writeFileAtomically(path_, std::string_view(data, length));
     if (error) std::fprintf(stderr, "%s: %s\n", kProgramName, error->c_str());
     g_free(data);
   }

@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/kernel/file_system_extensions.h"
 #include "platform/linux/linux_services.h"
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {
+  dv::platform::posix::useFileSystemExtensions(
+      dv::platform::kernel::linuxFileSystemExtensions());  // as the application writes
   if (argc == 3 && std::strcmp(argv[1], "preferences") == 0) {
     auto preferences = dv::platform::gtk::makePreferences(argv[2]);
     for (unsigned i = 0;; ++i) preferences->setString("displayMode", i % 2 ? "total" : "today");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace dv::platform::gtk {
+namespace dv::platform::posix {
 
 // Creates `directory` and its missing parents (new ones with mode 0700). Nothing on success;
 // otherwise "Cannot create <directory>: <strerror>", also when a part of it is not a directory.
@@ -21,9 +21,9 @@ std::optional<std::string> makeDirectories(const std::string& directory);
 // temporary file left behind. A process killed meanwhile leaves at most a temporary that
 // removeStaleTemporaries(path) recognises.
 //
-// Not g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process killed
-// during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the temporary
-// of a second instance writing at that moment.
+// Not GLib's g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process
+// killed during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the
+// temporary of a second instance writing at that moment.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
                                                unsigned mode = 0644);
 
@@ -31,4 +31,4 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
 // a live writer holds. Best effort.
 void removeStaleTemporaries(const std::string& path);
 
-}  // namespace dv::platform::gtk
+}  // namespace dv::platform::posix

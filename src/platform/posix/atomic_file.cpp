@@ -1,19 +1,18 @@
-#include "platform/linux/atomic_file.h"
+#include "platform/posix/atomic_file.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
 
-namespace dv::platform::gtk {
+namespace dv::platform::posix {
 namespace {
 
 std::string failure(const char* verb, const std::string& path, int error) {
@@ -36,8 +35,17 @@ bool writeAll(int fd, std::string_view data) {
 
 std::optional<std::string> makeDirectories(const std::string& directory) {
   if (directory.empty()) return std::nullopt;
-  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
-    return failure("Cannot create", directory, errno);
+  // Each prefix in turn. An error on the way (EACCES for an existing parent we may not write to,
+  // on some systems) is not decisive: what is there then is.
+  for (std::size_t end = 1; end <= directory.size(); ++end) {
+    if (end < directory.size() && directory[end] != '/') continue;
+    if (directory[end - 1] == '/') continue;
+    const std::string part = directory.substr(0, end);
+    if (::mkdir(part.c_str(), 0700) == 0) continue;
+    const int error = errno;
+    struct stat info {};
+    if (::stat(part.c_str(), &info) != 0) return failure("Cannot create", directory, error);
+    if (!S_ISDIR(info.st_mode)) return failure("Cannot create", directory, ENOTDIR);
   }
   return std::nullopt;
 }
@@ -95,17 +103,19 @@ struct Outcome {
 // anything else is swapped back unharmed. Without the swap (NFS, some FUSE file systems) the look
 // comes right before a plain rename. A file that appears where there was none is never replaced
 // either (RENAME_NOREPLACE, or link(), which never replaces).
-Outcome commit(posix::TemporaryFile& file, const std::string& directory, const std::string& base,
+Outcome commit(TemporaryFile& file, const std::string& directory, const std::string& base,
                const std::string& target) {
-  if (!posix::nameTemporary(file, directory, base)) return {errno};
+  if (!nameTemporary(file, directory, base)) return {errno};
+  const FileSystemExtensions& extensions = fileSystemExtensions();
   const std::string ours = file.name;
   for (int attempt = 0; attempt < 8; ++attempt) {
     struct stat there {};
     if (::lstat(target.c_str(), &there) != 0) {
       if (errno != ENOENT) return {errno};
-      bool created =
-          ::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
-      if (!created && errno == EINVAL && ::link(ours.c_str(), target.c_str()) == 0) {
+      const int refused = extensions.renameNoReplace(ours, target);
+      bool created = refused == 0;
+      errno = refused;
+      if (refused == EINVAL && ::link(ours.c_str(), target.c_str()) == 0) {
         ::unlink(ours.c_str());  // the file is in place; a name left here goes at the next sweep
         created = true;
       }
@@ -117,9 +127,9 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
       return {errno};
     }
     if (!S_ISREG(there.st_mode)) return {0, there.st_mode};
-    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile
-      if (errno != EINVAL) return {errno};
+    if (const int swapError = extensions.renameExchange(ours, target); swapError != 0) {
+      if (swapError == ENOENT) continue;  // gone meanwhile
+      if (swapError != EINVAL) return {swapError};
       if (::rename(ours.c_str(), target.c_str()) != 0) return {errno};
       file.name.clear();
       return {};
@@ -132,7 +142,7 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
       file.name.clear();
       return {};
     }
-    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (extensions.renameExchange(ours, target) != 0) {
       // Cannot happen where the first swap worked; if it does, the target gets back what it
       // held, and our name, which no longer holds ours, is not removed.
       ::rename(ours.c_str(), target.c_str());
@@ -144,7 +154,7 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
 }
 
 std::string refusal(const std::string& path, const std::string& target, mode_t type) {
-  const std::string what = posix::describeFileType(type) + ", not a regular file; left as it is";
+  const std::string what = describeFileType(type) + ", not a regular file; left as it is";
   if (target == path) return "Cannot write " + path + ": it is " + what;
   return "Cannot write " + path + ": it leads to " + target + ", " + what;
 }
@@ -166,7 +176,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     return refusal(path, *target, there.st_mode);
   }
 
-  std::optional<posix::TemporaryFile> file = posix::createTemporary(directory, base, mode);
+  std::optional<TemporaryFile> file = createTemporary(directory, base, mode);
   if (!file) return failure("Cannot write", path, errno);
   if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
@@ -189,7 +199,7 @@ void removeStaleTemporaries(const std::string& path) {
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
-  posix::removeStaleTemporaries(directory, base);
+  removeStaleTemporaries(directory, base);
 }
 
-}  // namespace dv::platform::gtk
+}  // namespace dv::platform::posix
