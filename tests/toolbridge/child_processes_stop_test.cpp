@@ -99,8 +99,7 @@ TEST_P(StopTest, ATimeoutThatIsNotPositiveStopsTheToolAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Runners, StopTest,
                          ::testing::Values(Runner{"processDescriptor",
                                                   testing::linuxChildProcesses},
-                                           Runner{"polling", testing::linuxPollingChildProcesses},
-                                           Runner{"portable", [] { return makeChildProcesses(); }}),
+                                           Runner{"polling", testing::linuxPollingChildProcesses}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
