@@ -24,7 +24,7 @@ void AppDelegate::openSite() {
 // whoever reads the session's log. The link has parsed, so it is printable ASCII; only its
 // length needs bounding.
 void AppDelegate::openLink(const std::string& link) {
-  if (platform_.workspace.openURL(link)) return;
+  if (platform_.workspace.openURL(link).ok()) return;
   constexpr std::size_t kShown = 200;
   const std::string shown = link.size() <= kShown ? link : link.substr(0, kShown) + "\u2026";
   platform_.log.line("cannot open " + shown + ": no handler accepted the link");
@@ -43,11 +43,11 @@ void AppDelegate::runInTerminal(const std::string& subcommand) {
   std::unique_ptr<platform::Script> script =
       platform_.scripts.makeScript(toolbridge::terminalRunScript(path, subcommand));
   if (!script) return;
-  const std::optional<platform::ScriptError> error = script->execute();
-  if (!error) return;
+  const platform::Result done = script->execute();
+  if (done.ok()) return;
   platform::AlertSpec alert;
   alert.messageText = "Couldn't open Terminal";
-  alert.informativeText = error->message.value_or(
+  alert.informativeText = done.message().value_or(
       "Grant Automation permission for Terminal in System Settings \u25B8 Privacy & Security "
       "\u25B8 Automation.");
   platform_.alerts.runModal(alert);
@@ -56,17 +56,16 @@ void AppDelegate::runInTerminal(const std::string& subcommand) {
 // The status is read anew on every choice, so a second choice undoes the first. Register covers
 // every status but enabled, including one still waiting for the user's approval.
 void AppDelegate::toggleLogin() {
-  const std::optional<std::string> failure =
-      platform_.loginItem.status() == platform::LoginItemStatus::enabled
-          ? platform_.loginItem.unregisterItem()
-          : platform_.loginItem.registerItem();
+  const platform::Result done = platform_.loginItem.status() == platform::LoginItemStatus::enabled
+                                    ? platform_.loginItem.unregisterItem()
+                                    : platform_.loginItem.registerItem();
   // Even a failed call may have changed the status, so the check mark is redrawn either way,
   // before the alert holds the main thread.
   rebuildMenu();
-  if (!failure) return;
+  if (done.ok()) return;
   platform::AlertSpec alert;
   alert.messageText = "Couldn't change login item";
-  alert.informativeText = *failure;
+  alert.informativeText = done.message().value_or("");
   platform_.alerts.runModal(alert);
 }
 

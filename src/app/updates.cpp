@@ -10,7 +10,7 @@
 namespace dv::app {
 
 namespace {
-constexpr int kDownload = 1000;
+constexpr int kDownload = platform::kFirstAlertButton;
 constexpr int kCopyCommand = 1001;
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/linux/gio/single_instance.h"
 #include "platform/linux/kernel/file_system_extensions.h"
 #include "platform/linux/kernel/subreaper.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
 #include "toolbridge/tool_output.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   const dv::platform::posix::FileContents osRelease =
       dv::platform::posix::readRegularFile("/etc/os-release");
   if (!osRelease.message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, osRelease.message.c_str());
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, osRelease.message);
   }
   dv::app::AppSettings settings = dv::entry::linuxSettings(
       dv::build::kSiteUrl, dv::build::kSiteName, dv::entry::packageManagerFor(osRelease.bytes));
@@ -61,10 +62,9 @@ int main(int argc, char** argv) {
   // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gio::makeLinuxPlatform();
   if (!desktop) {
-    std::fprintf(stderr,
-                 "%s: no D-Bus session bus (run it inside your desktop session, or "
-                 "start one with dbus-run-session)\n",
-                 dv::build::kProgramName);
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
+                                             "no D-Bus session bus (run it inside your desktop "
+                                             "session, or start one with dbus-run-session)");
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
@@ -74,10 +74,11 @@ int main(int argc, char** argv) {
   if (instance->claim() == Claim::anotherSilent) {
     const std::string process =
         instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
-    std::fprintf(stderr,
-                 "%s: another instance%s holds the name %s on the session bus and is not "
-                 "answering; not starting a second one\n",
-                 dv::build::kProgramName, process.c_str(), dv::build::kAppId);
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
+                                             "another instance" + process + " holds the name " +
+                                                 dv::build::kAppId +
+                                                 " on the session bus and is not answering; not "
+                                                 "starting a second one");
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

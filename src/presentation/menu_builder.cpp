@@ -118,8 +118,7 @@ std::vector<MenuEntry> displaySubmenu(DisplayMode current) {
 
 }  // namespace
 
-std::vector<MenuEntry> buildMenu(const MenuInputs& in) {
-  const std::optional<Status>& s = in.status;
+std::vector<MenuEntry> buildMenu(const std::optional<Status>& s, const MenuInputs& in) {
   const std::optional<UpdateInfo>& u = in.update;
   std::vector<MenuEntry> menu;
 

@@ -16,8 +16,8 @@ class FakeLoginItem : public platform::LoginItem {
   explicit FakeLoginItem(Journal& journal) : journal_(journal) {}
 
   platform::LoginItemStatus status() const override { return status_; }
-  std::optional<std::string> registerItem() override;
-  std::optional<std::string> unregisterItem() override;
+  platform::Result registerItem() override;
+  platform::Result unregisterItem() override;
 
   void setStatus(platform::LoginItemStatus status) { status_ = status; }
   void failNext(std::string description,
@@ -27,7 +27,7 @@ class FakeLoginItem : public platform::LoginItem {
   int unregistrations = 0;
 
  private:
-  std::optional<std::string> answer(platform::LoginItemStatus onSuccess);
+  platform::Result answer(platform::LoginItemStatus onSuccess);
 
   Journal& journal_;
   platform::LoginItemStatus status_ = platform::LoginItemStatus::notRegistered;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/file_basics.h"
 #include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
@@ -18,39 +19,6 @@ namespace {
 std::string failure(const char* verb, const std::string& path, int error) {
   return std::string(verb) + " " + path + ": " + std::system_category().message(error);
 }
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::string> makeDirectories(const std::string& directory) {
-  if (directory.empty()) return std::nullopt;
-  // Each prefix in turn. An error on the way (EACCES for an existing parent we may not write to,
-  // on some systems) is not decisive: what is there then is.
-  for (std::size_t end = 1; end <= directory.size(); ++end) {
-    if (end < directory.size() && directory[end] != '/') continue;
-    if (directory[end - 1] == '/') continue;
-    const std::string part = directory.substr(0, end);
-    if (::mkdir(part.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    struct stat info {};
-    if (::stat(part.c_str(), &info) != 0) return failure("Cannot create", directory, error);
-    if (!S_ISDIR(info.st_mode)) return failure("Cannot create", directory, ENOTDIR);
-  }
-  return std::nullopt;
-}
-
-namespace {
 
 // Follows `path` through symbolic links (relative ones from the link's own directory) to the
 // file a write should replace. A dangling link leads to the path it names, which the write
@@ -161,11 +129,10 @@ std::string refusal(const std::string& path, const std::string& target, mode_t t
 
 }  // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
-                                               unsigned mode) {
+Result writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   int error = 0;
   const std::optional<std::string> target = resolveLinks(path, error);
-  if (!target) return failure("Cannot write", path, error);
+  if (!target) return Result::failure(failure("Cannot write", path, error));
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
@@ -173,11 +140,11 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   // Refused before anything is written, when that is plain already.
   struct stat there {};
   if (::lstat(target->c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-    return refusal(path, *target, there.st_mode);
+    return Result::failure(refusal(path, *target, there.st_mode));
   }
 
   std::optional<TemporaryFile> file = createTemporary(directory, base, mode);
-  if (!file) return failure("Cannot write", path, errno);
+  if (!file) return Result::failure(failure("Cannot write", path, errno));
   if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
   Outcome outcome;
@@ -187,9 +154,9 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   if (failed && !file->name.empty()) ::unlink(file->name.c_str());
   // The lock goes with the descriptor, after the rename: a sweep never sees our name unlocked.
   if (::close(file->fd.release()) != 0 && !failed) error = errno;
-  if (outcome.refused != 0) return refusal(path, *target, outcome.refused);
-  if (error != 0) return failure("Cannot write", path, error);
-  return std::nullopt;
+  if (outcome.refused != 0) return Result::failure(refusal(path, *target, outcome.refused));
+  if (error != 0) return Result::failure(failure("Cannot write", path, error));
+  return Result::success();
 }
 
 void removeStaleTemporaries(const std::string& path) {

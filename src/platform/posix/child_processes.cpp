@@ -322,8 +322,8 @@ class PosixChildProcesses final : public ChildProcesses {
     return result;
   }
 
-  bool launchDetached(const std::string& executable,
-                      const std::vector<std::string>& arguments) const override {
+  Result launchDetached(const std::string& executable,
+                        const std::vector<std::string>& arguments) const override {
     // The reaper exists before the child does: a child that nobody waits for stays a zombie.
     std::promise<pid_t> spawned;
     try {
@@ -336,13 +336,13 @@ class PosixChildProcesses final : public ChildProcesses {
         runs->reapedDetached(pid);
       }).detach();
     } catch (const std::system_error&) {
-      return false;
+      return Result::failure();
     }
     // Registered before its reaper can run, so no sweep ever takes it for an adopted process.
     const pid_t pid = spawnDetached(executable, arguments);
     if (pid > 0) runs_->spawnedDetached(pid);
     spawned.set_value(pid);
-    return pid > 0;
+    return Result::of(pid > 0);
   }
 
   void terminateAll() const override { runs_->terminateAll(); }

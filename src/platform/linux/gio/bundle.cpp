@@ -13,14 +13,13 @@
 #include <string>
 
 #include "platform/linux/gio/linux_services.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gio {
 namespace {
 
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using posix::isDirectory;
+using posix::isExecutableFile;
 
 std::optional<std::string> canonical(const std::string& path) {
   char resolved[PATH_MAX];
@@ -37,12 +36,6 @@ std::optional<std::string> findResources(const std::string& executable) {
     if (isDirectory(candidate)) return canonical(candidate);
   }
   return std::nullopt;
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
 }
 
 class PackageBundle final : public Bundle {

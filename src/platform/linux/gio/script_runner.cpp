@@ -28,11 +28,7 @@ std::optional<std::string> findTerminal() {
   }
   for (const char* name : kTerminalCandidates) names.emplace_back(name);
   for (const std::string& name : names) {
-    if (gchar* found = g_find_program_in_path(name.c_str())) {
-      std::string path(found);
-      g_free(found);
-      return path;
-    }
+    if (g_autofree gchar* found = g_find_program_in_path(name.c_str())) return std::string(found);
   }
   return std::nullopt;
 }
@@ -41,9 +37,9 @@ class TerminalScript final : public Script {
  public:
   explicit TerminalScript(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
-  std::optional<ScriptError> execute() override {
+  Result execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return ScriptError{kNoTerminal};
+    if (!terminal) return Result::failure(kNoTerminal);
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -51,22 +47,17 @@ class TerminalScript final : public Script {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     // This process's environment with the command line added for the window's shell.
-    gchar** envp =
+    g_auto(GStrv) envp =
         g_environ_setenv(g_get_environ(), kTerminalCommandVariable, commandLine_.c_str(), TRUE);
     // The shell starts in the home directory, as a new terminal window would.
     const char* home = std::getenv("HOME");
     if (home != nullptr && !g_file_test(home, G_FILE_TEST_IS_DIR)) home = nullptr;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     // Started as its own process, not waited for: the window lives on after we quit.
     const bool started =
         g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-    g_strfreev(envp);
-    if (!started) {
-      std::string message = "Couldn't start " + *terminal + ": " + error->message;
-      g_error_free(error);
-      return ScriptError{message};
-    }
-    return std::nullopt;
+    if (!started) return Result::failure("Couldn't start " + *terminal + ": " + error->message);
+    return Result::success();
   }
 
  private:

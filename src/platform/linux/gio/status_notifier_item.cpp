@@ -9,10 +9,10 @@
 
 #include "platform/linux/gio/status_notifier_item.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "build_info.h"
+#include "platform/posix/diagnostics.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -114,13 +114,12 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
       cancellable_(glib::GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
   if (!bus_) return;
   static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
-                 error->message);
-    g_error_free(error);
+    posix::writeDiagnosticLine(build::kProgramName,
+                               std::string("cannot export the status item: ") + error->message);
   }
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
@@ -192,7 +191,8 @@ void StatusNotifierItem::onHostRegistered(GDBusConnection*, const gchar*, const 
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
   if (registration_ == 0) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    // Not sent: the floating reference is taken, and dropped with the holder.
+    g_autoptr(GVariant) dropped = parameters != nullptr ? g_variant_ref_sink(parameters) : nullptr;
     return;
   }
   g_dbus_connection_emit_signal(bus_.get(), nullptr, path_.c_str(), kItemInterface, signal,
@@ -278,18 +278,16 @@ void StatusNotifierItem::onWatcherVanished(GDBusConnection*, const gchar*, gpoin
 
 // `data` is the item unless the call was cancelled, which the destructor does first.
 void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return;
-  }
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply != nullptr) return;
   // A watcher that went away again before answering: its successor's owner change registers.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    std::fprintf(stderr, "%s: the status-bar host refused the item: %s\n", build::kProgramName,
-                 error->message);
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        std::string("the status-bar host refused the item: ") + error->message);
   }
-  g_error_free(error);
 }
 
 gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
@@ -300,8 +298,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  std::fprintf(stderr, "%s: %s\n", build::kProgramName, kNoHostLine);
-  std::fflush(stderr);
+  posix::writeDiagnosticLine(build::kProgramName, kNoHostLine);
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));

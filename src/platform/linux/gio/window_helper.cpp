@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "build_info.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_xml.h"
 
@@ -163,8 +163,7 @@ void WindowHelper::endHelper() {
 void WindowHelper::fail(const std::string& why) {
   // Once for a run of failures with the same reason: every window call tries again.
   if (why != lastFailure_) {
-    std::fprintf(stderr, "%s: cannot start the window helper: %s\n", build::kProgramName,
-                 why.c_str());
+    posix::writeDiagnosticLine(build::kProgramName, "cannot start the window helper: " + why);
     lastFailure_ = why;
   }
   killGroup();
@@ -272,8 +271,10 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
     // where it closes.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
         G_DBUS_CONNECTION(source) == self->connection_.get()) {
-      std::fprintf(stderr, "%s: the window helper did not answer within %u s; ending it\n",
-                   build::kProgramName, seconds(self->deadlines_.answer));
+      posix::writeDiagnosticLine(build::kProgramName,
+                                 "the window helper did not answer within " +
+                                     std::to_string(seconds(self->deadlines_.answer)) +
+                                     " s; ending it");
       self->endHelper();
     }
   }
@@ -309,12 +310,12 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
-    std::fprintf(stderr, "%s: the window helper ended by signal %d\n", build::kProgramName,
-                 WTERMSIG(status));
+    posix::writeDiagnosticLine(build::kProgramName, "the window helper ended by signal " +
+                                                        std::to_string(WTERMSIG(status)));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
              self->served_ == pid) {  // one that never connected was reported by fail()
-    std::fprintf(stderr, "%s: the window helper exited with status %d\n", build::kProgramName,
-                 WEXITSTATUS(status));
+    posix::writeDiagnosticLine(build::kProgramName, "the window helper exited with status " +
+                                                        std::to_string(WEXITSTATUS(status)));
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;

@@ -13,7 +13,7 @@
 namespace dv::platform::gtk {
 namespace {
 
-constexpr int kFirstButton = 1000;
+constexpr int kFirstButton = kFirstAlertButton;
 
 // Button labels are read with mnemonics: a literal underscore is written twice.
 std::string withoutMnemonics(const std::string& label) {

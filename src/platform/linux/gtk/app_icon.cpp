@@ -31,17 +31,15 @@ std::string upToPrefix(const std::string& helperDir) {
 
 std::optional<std::string> useApplicationIcon(const std::string& executable) {
   gtk_window_set_default_icon_name(glib::kAppId);
-  gchar* dir = g_path_get_dirname(executable.c_str());
+  g_autofree gchar* dir = g_path_get_dirname(executable.c_str());
   // The icon theme is the resources' ../icons, in the build tree as in an install.
   std::vector<std::string> candidates{std::string(dir) + "/" + build::kResourceDir + "/../icons"};
   if (const std::string up = upToPrefix(build::kHelperDir); !up.empty()) {
     candidates.push_back(std::string(dir) + "/" + up + "/" + build::kResourceDir + "/../icons");
   }
-  g_free(dir);
   for (const std::string& candidate : candidates) {
-    gchar* theme = g_canonicalize_filename(candidate.c_str(), nullptr);
+    g_autofree gchar* theme = g_canonicalize_filename(candidate.c_str(), nullptr);
     const std::string path = theme;
-    g_free(theme);
     if (!g_file_test((path + "/hicolor").c_str(), G_FILE_TEST_IS_DIR)) continue;
     gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), path.c_str());
     return path;

@@ -31,6 +31,7 @@
 #include "platform/linux/gtk/app_icon.h"
 #include "platform/linux/gtk/helper_service.h"
 #include "platform/linux/gtk/window_services.h"
+#include "platform/posix/diagnostics.h"
 
 namespace {
 
@@ -54,11 +55,10 @@ long idleSeconds() {
 
 bool anyWindowShown() {
   bool shown = false;
-  GList* windows = gtk_window_list_toplevels();
+  g_autoptr(GList) windows = gtk_window_list_toplevels();
   for (GList* node = windows; node != nullptr && !shown; node = node->next) {
     shown = gtk_widget_get_visible(GTK_WIDGET(node->data));
   }
-  g_list_free(windows);
   return shown;
 }
 
@@ -94,11 +94,11 @@ void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 }
 
 GObjectPtr<GDBusConnection> connect(int fd) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
-    std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, "file descriptor " + std::to_string(fd) + " is no socket: " + error->message);
     return {};
   }
   const auto stream = GObjectPtr<GSocketConnection>::adopt(
@@ -109,9 +109,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
       nullptr, nullptr, &error));
   if (!connection) {
-    std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
-                 error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, std::string("no connection to ") + dv::build::kProgramName + ": " + error->message);
   }
   return connection;
 }
@@ -124,8 +123,9 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    std::fprintf(stderr, "%s: started by %s only (usage: %s --fd=N)\n", kName,
-                 dv::build::kProgramName, kName);
+    dv::platform::posix::writeDiagnosticLine(kName, std::string("started by ") +
+                                                        dv::build::kProgramName +
+                                                        " only (usage: " + kName + " --fd=N)");
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -137,12 +137,11 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: cannot open the display\n", kName);
+    dv::platform::posix::writeDiagnosticLine(kName, "cannot open the display");
     return 1;
   }
-  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
+  if (g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
     dv::platform::gtk::useApplicationIcon(self);
-    g_free(self);
   } else {
     dv::platform::gtk::useApplicationIcon(argv[0]);
   }
