@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "i18n/i18n.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/terminal_script.h"
 
@@ -63,7 +64,7 @@ bool AppDelegate::hasWorkingPython(const platform::FileSystem& files,
 
 void AppDelegate::offerPythonInstall() {
   platform::AlertSpec alert;
-  alert.messageText = "Finish setup: install Python";
+  alert.messageText = _("Finish setup: install Python");
   alert.informativeText = settings_.pythonOfferText;
   alert.buttons = settings_.pythonOfferButtons;
   if (platform_.alerts.runModal(alert) != kInstall) return;

@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 #include "app/url.h"
+#include "i18n/i18n.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/terminal_script.h"
 
@@ -27,7 +28,8 @@ void AppDelegate::openLink(const std::string& link) {
   if (platform_.workspace.openURL(link).ok()) return;
   constexpr std::size_t kShown = 200;
   const std::string shown = link.size() <= kShown ? link : link.substr(0, kShown) + "\u2026";
-  platform_.log.line("cannot open " + shown + ": no handler accepted the link");
+  // TRANSLATORS: a log line; {0} is a web address.
+  platform_.log.line(i18n::fill(_("cannot open {0}: no handler accepted the link"), {shown}));
 }
 
 void AppDelegate::openWatch() {
@@ -46,10 +48,10 @@ void AppDelegate::runInTerminal(const std::string& subcommand) {
   const platform::Result done = script->execute();
   if (done.ok()) return;
   platform::AlertSpec alert;
-  alert.messageText = "Couldn't open Terminal";
+  alert.messageText = _("Couldn't open Terminal");
   alert.informativeText = done.message().value_or(
-      "Grant Automation permission for Terminal in System Settings \u25B8 Privacy & Security "
-      "\u25B8 Automation.");
+      _("Grant Automation permission for Terminal in System Settings \u25B8 Privacy & Security "
+        "\u25B8 Automation."));
   platform_.alerts.runModal(alert);
 }
 
@@ -64,7 +66,7 @@ void AppDelegate::toggleLogin() {
   rebuildMenu();
   if (done.ok()) return;
   platform::AlertSpec alert;
-  alert.messageText = "Couldn't change login item";
+  alert.messageText = _("Couldn't change login item");
   alert.informativeText = done.message().value_or("");
   platform_.alerts.runModal(alert);
 }

@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "build_info.h"
 #include "entry/linux_settings.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_platform.h"
 #include "platform/linux/gio/single_instance.h"
 #include "platform/linux/kernel/file_system_extensions.h"
@@ -22,6 +23,7 @@
 #include "toolbridge/tool_output.h"
 
 int main(int argc, char** argv) {
+  dv::platform::gio::useUserLanguage();
   // --- the command line: answered before anything is connected ------------------------------
   const dv::app::CommandLine options =
       dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -62,9 +64,9 @@ int main(int argc, char** argv) {
   // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gio::makeLinuxPlatform();
   if (!desktop) {
-    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
-                                             "no D-Bus session bus (run it inside your desktop "
-                                             "session, or start one with dbus-run-session)");
+    dv::platform::posix::writeDiagnosticLine(
+        dv::build::kProgramName, _("no D-Bus session bus (run it inside your desktop session, or "
+                                   "start one with dbus-run-session)"));
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
@@ -72,13 +74,17 @@ int main(int argc, char** argv) {
   const auto instance = dv::platform::gio::claimSingleInstance();
   if (instance->claim() == Claim::anotherRuns) return 0;
   if (instance->claim() == Claim::anotherSilent) {
-    const std::string process =
-        instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
-    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName,
-                                             "another instance" + process + " holds the name " +
-                                                 dv::build::kAppId +
-                                                 " on the session bus and is not answering; not "
-                                                 "starting a second one");
+    // TRANSLATORS: {0} is a D-Bus name; {1} is a process number.
+    const std::string line =
+        instance->holder()
+            ? dv::i18n::fill(_("another instance (process {1}) holds the name {0} on the session "
+                               "bus and is not answering; not starting a second one"),
+                             {dv::build::kAppId, std::to_string(*instance->holder())})
+            // TRANSLATORS: {0} is a D-Bus name.
+            : dv::i18n::fill(_("another instance holds the name {0} on the session bus and is "
+                               "not answering; not starting a second one"),
+                             {dv::build::kAppId});
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, line);
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/posix/file_basics.h"
 #include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
@@ -16,8 +17,9 @@
 namespace dv::platform::posix {
 namespace {
 
-std::string failure(const char* verb, const std::string& path, int error) {
-  return std::string(verb) + " " + path + ": " + std::system_category().message(error);
+// `pattern`: "Cannot … {0}: {1}", the path and the system's reason.
+std::string failure(const char* pattern, const std::string& path, int error) {
+  return i18n::fill(pattern, {path, std::system_category().message(error)});
 }
 
 // Follows `path` through symbolic links (relative ones from the link's own directory) to the
@@ -122,9 +124,15 @@ Outcome commit(TemporaryFile& file, const std::string& directory, const std::str
 }
 
 std::string refusal(const std::string& path, const std::string& target, mode_t type) {
-  const std::string what = describeFileType(type) + ", not a regular file; left as it is";
-  if (target == path) return "Cannot write " + path + ": it is " + what;
-  return "Cannot write " + path + ": it leads to " + target + ", " + what;
+  const std::string what = describeFileType(type);
+  // TRANSLATORS: {0} is a file's path, {1} what it is ("a directory", "a FIFO").
+  if (target == path) {
+    return i18n::fill(_("Cannot write {0}: it is {1}, not a regular file; left as it is"),
+                      {path, what});
+  }
+  // TRANSLATORS: {0} is a link's path, {1} the path it leads to, {2} what that is.
+  return i18n::fill(_("Cannot write {0}: it leads to {1}, {2}, not a regular file; left as it is"),
+                    {path, target, what});
 }
 
 }  // namespace
@@ -132,7 +140,7 @@ std::string refusal(const std::string& path, const std::string& target, mode_t t
 Result writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   int error = 0;
   const std::optional<std::string> target = resolveLinks(path, error);
-  if (!target) return Result::failure(failure("Cannot write", path, error));
+  if (!target) return Result::failure(failure(_("Cannot write {0}: {1}"), path, error));
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
@@ -144,7 +152,7 @@ Result writeFileAtomically(const std::string& path, std::string_view contents, u
   }
 
   std::optional<TemporaryFile> file = createTemporary(directory, base, mode);
-  if (!file) return Result::failure(failure("Cannot write", path, errno));
+  if (!file) return Result::failure(failure(_("Cannot write {0}: {1}"), path, errno));
   if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
   Outcome outcome;
@@ -155,7 +163,7 @@ Result writeFileAtomically(const std::string& path, std::string_view contents, u
   // The lock goes with the descriptor, after the rename: a sweep never sees our name unlocked.
   if (::close(file->fd.release()) != 0 && !failed) error = errno;
   if (outcome.refused != 0) return Result::failure(refusal(path, *target, outcome.refused));
-  if (error != 0) return Result::failure(failure("Cannot write", path, error));
+  if (error != 0) return Result::failure(failure(_("Cannot write {0}: {1}"), path, error));
   return Result::success();
 }
 

@@ -33,6 +33,7 @@
 #include <system_error>
 #include <thread>
 
+#include "i18n/i18n.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
@@ -295,7 +296,7 @@ class PosixChildProcesses final : public ChildProcesses {
 
     std::optional<RunRegistry::Run> run = runs_->begin();
     if (!run) {
-      result.launchError = "The application is quitting.";
+      result.launchError = _("The application is quitting.");
       return result;
     }
     std::vector<std::string> environment = request.environment;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "i18n/i18n.h"
+
 namespace dv::platform::posix {
 
 bool isDirectory(const std::string& path) {
@@ -34,7 +36,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 Result makeDirectories(const std::string& path, mode_t mode) {
-  if (path.empty()) return Result::failure("Cannot create an empty path");
+  if (path.empty()) return Result::failure(_("Cannot create an empty path"));
   // The first step that left no directory behind is the one that explains a failure.
   int error = 0;
   for (std::size_t end = 1; end <= path.size(); ++end) {
@@ -47,7 +49,9 @@ Result makeDirectories(const std::string& path, mode_t mode) {
   }
   if (isDirectory(path)) return Result::success();
   if (error == 0) error = ENOTDIR;
-  return Result::failure("Cannot create " + path + ": " + std::system_category().message(error));
+  // TRANSLATORS: {0} is a folder's path, {1} the system's reason.
+  return Result::failure(
+      i18n::fill(_("Cannot create {0}: {1}"), {path, std::system_category().message(error)}));
 }
 
 }  // namespace dv::platform::posix

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/posix/diagnostics.h"
@@ -78,7 +79,7 @@ class MainLoopApplication final : public Application {
   // show. It goes the way every stop from outside goes, with one line saying why, and fails.
   static void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
     posix::writeDiagnosticLine(glib::kProgramName,
-                               "lost the connection to the D-Bus session bus; quitting");
+                               _("lost the connection to the D-Bus session bus; quitting"));
     auto* application = static_cast<MainLoopApplication*>(self);
     application->status_ = 1;
     application->stopRequested();

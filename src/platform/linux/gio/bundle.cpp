@@ -1,8 +1,9 @@
 // The package layout: the executable in <prefix>/bin, its resources in
 // <prefix>/share/duruduze-vav and its window helper in <prefix>/libexec/duruduze-vav, as
 // installed; the build tree mirrors that with the executable at build/duruduze-vav, the helper
-// beside it and the resources at build/share/duruduze-vav. All are looked up from the
-// executable's own location, once, at start.
+// beside it and the resources at build/share/duruduze-vav, the translations' catalogues at
+// ../locale of the resources in both. All are looked up from the executable's own location, once,
+// at start.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,14 @@ std::optional<std::string> findWindowHelper(const std::string& executable) {
     if (isExecutableFile(candidate)) return canonical(candidate);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> findLocaleDirectory(const std::string& executable) {
+  const std::optional<std::string> resources = findResources(executable);
+  if (!resources) return std::nullopt;
+  const std::string locale = resources->substr(0, resources->find_last_of('/')) + "/locale";
+  if (!isDirectory(locale)) return std::nullopt;
+  return locale;
 }
 
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version) {

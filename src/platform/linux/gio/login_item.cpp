@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "desktop_entry_template.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/desktop_entry.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/read_file.h"
@@ -67,8 +68,9 @@ class AutostartLoginItem final : public LoginItem {
     g_autoptr(GKeyFile) file = g_key_file_new();
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
-      return Result::failure("Cannot write " + path_ +
-                             ": the built-in desktop entry does not parse");
+      // TRANSLATORS: {0} is the path of the autostart entry.
+      return Result::failure(
+          i18n::fill(_("Cannot write {0}: the built-in desktop entry does not parse"), {path_}));
     }
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
@@ -81,8 +83,9 @@ class AutostartLoginItem final : public LoginItem {
 
   Result removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return Result::failure("Cannot remove " + path_ + ": " +
-                             std::system_category().message(errno));
+      // TRANSLATORS: {0} is the path of the autostart entry, {1} the system's reason.
+      return Result::failure(
+          i18n::fill(_("Cannot remove {0}: {1}"), {path_, std::system_category().message(errno)}));
     }
     return Result::success();
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/terminal_command.h"
 
@@ -18,7 +19,8 @@ namespace dv::platform::gio {
 namespace {
 
 constexpr const char* kNoTerminal =
-    "No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.";
+    // TRANSLATORS: an alert's text; "$TERMINAL" is an environment variable and stays as it is.
+    N_("No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.");
 
 // The first terminal that is there: $TERMINAL (a program name or path), then the usual ones.
 std::optional<std::string> findTerminal() {
@@ -39,7 +41,7 @@ class TerminalScript final : public Script {
 
   Result execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return Result::failure(kNoTerminal);
+    if (!terminal) return Result::failure(_(kNoTerminal));
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -56,7 +58,10 @@ class TerminalScript final : public Script {
     // Started as its own process, not waited for: the window lives on after we quit.
     const bool started =
         g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-    if (!started) return Result::failure("Couldn't start " + *terminal + ": " + error->message);
+    // TRANSLATORS: an alert's text; {0} is the terminal program, {1} the system's reason.
+    if (!started) {
+      return Result::failure(i18n::fill(_("Couldn't start {0}: {1}"), {*terminal, error->message}));
+    }
     return Result::success();
   }
 

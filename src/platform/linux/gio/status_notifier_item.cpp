@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/posix/diagnostics.h"
 
 namespace dv::platform::gio {
@@ -62,15 +63,20 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// Plain words, for someone who has never heard of a status-notifier watcher.
+// Plain words, for someone who has never heard of a status-notifier watcher. Translated where
+// they are shown.
 constexpr const char* kNoHostLine =
-    "no status-bar host is running, so the status item cannot be shown yet; it "
-    "will appear as soon as one starts";
-constexpr const char* kNoHostSummary = "Duruduze Vav is running without its status-bar item";
+    // TRANSLATORS: a line on standard error, after the program's name.
+    N_("no status-bar host is running, so the status item cannot be shown yet; it "
+       "will appear as soon as one starts");
+// TRANSLATORS: a desktop notification's title, when no panel shows application items.
+constexpr const char* kNoHostSummary = N_("Duruduze Vav is running without its status-bar item");
 constexpr const char* kNoHostBody =
-    "Your desktop has no status bar that shows application items right now. Duruduze Vav keeps "
-    "running and its item appears as soon as one starts. On GNOME, install and turn on the "
-    "AppIndicator extension (package gnome-shell-extension-appindicator), then log in again.";
+    // TRANSLATORS: the same notification's text; keep the package name as it is.
+    N_("Your desktop has no status bar that shows application items right now. Duruduze Vav "
+       "keeps running and its item appears as soon as one starts. On GNOME, install and turn on "
+       "the AppIndicator extension (package gnome-shell-extension-appindicator), then log in "
+       "again.");
 
 GDBusInterfaceInfo* interfaceInfo() {
   // Parsed once and kept for the process's life: the item is exported for all of it.
@@ -118,8 +124,9 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) {
-    posix::writeDiagnosticLine(build::kProgramName,
-                               std::string("cannot export the status item: ") + error->message);
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        std::string(_("cannot export the status item")) + ": " + error->message);
   }
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
@@ -286,7 +293,7 @@ void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpo
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     posix::writeDiagnosticLine(
         build::kProgramName,
-        std::string("the status-bar host refused the item: ") + error->message);
+        std::string(_("the status-bar host refused the item")) + ": " + error->message);
   }
 }
 
@@ -298,7 +305,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  posix::writeDiagnosticLine(build::kProgramName, kNoHostLine);
+  posix::writeDiagnosticLine(build::kProgramName, _(kNoHostLine));
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -307,8 +314,8 @@ void StatusNotifierItem::tellNoHost() {
                          "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                          "Notify",
                          g_variant_new("(susss^asa{sv}i)", description_.title.c_str(), 0u,
-                                       description_.notificationIcon.c_str(), kNoHostSummary,
-                                       kNoHostBody, noActions, &hints, -1),
+                                       description_.notificationIcon.c_str(), _(kNoHostSummary),
+                                       _(kNoHostBody), noActions, &hints, -1),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/window_helper.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/glib/valid_utf8.h"
@@ -116,8 +117,8 @@ class AlertsProxy final : public Alerts {
               wait->answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
-              posix::writeDiagnosticLine(build::kProgramName,
-                                         std::string("the alert was lost: ") + error->message);
+              posix::writeDiagnosticLine(build::kProgramName, std::string(_("the alert was lost")) +
+                                                                  ": " + error->message);
               wait->answer = -1;
             }
             g_main_loop_quit(wait->loop);
@@ -187,8 +188,9 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      posix::writeDiagnosticLine(build::kProgramName, "cannot pass the report to its window: " +
-                                                          std::system_category().message(errno));
+      posix::writeDiagnosticLine(build::kProgramName,
+                                 std::string(_("cannot pass the report to its window")) + ": " +
+                                     std::system_category().message(errno));
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here

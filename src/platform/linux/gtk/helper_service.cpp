@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/glib/window_layout.h"
 #include "platform/linux/gtk/long_lines.h"
 #include "platform/linux/gtk/window_services.h"
@@ -50,7 +51,7 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(glib::kWindowHelperXml, &error);
   if (node == nullptr) {
     posix::writeDiagnosticLine(build::kWindowHelperName,
-                               std::string("bad interface description: ") + error->message);
+                               std::string(_("bad interface description")) + ": " + error->message);
     g_error_free(error);
     return nullptr;
   }
@@ -62,8 +63,9 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
       nullptr, &error);
   g_dbus_node_info_unref(node);
   if (service->registration_ == 0) {
-    posix::writeDiagnosticLine(build::kWindowHelperName,
-                               std::string("cannot export the window service: ") + error->message);
+    posix::writeDiagnosticLine(
+        build::kWindowHelperName,
+        std::string(_("cannot export the window service")) + ": " + error->message);
     g_error_free(error);
     return nullptr;
   }

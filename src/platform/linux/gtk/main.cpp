@@ -26,6 +26,7 @@
 #include <string>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/glib/app_identity.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/gtk/app_icon.h"
@@ -98,7 +99,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
     dv::platform::posix::writeDiagnosticLine(
-        kName, "file descriptor " + std::to_string(fd) + " is no socket: " + error->message);
+        kName, dv::i18n::fill(_("file descriptor {0} is no socket"), {std::to_string(fd)}) + ": " +
+                   error->message);
     return {};
   }
   const auto stream = GObjectPtr<GSocketConnection>::adopt(
@@ -110,7 +112,8 @@ GObjectPtr<GDBusConnection> connect(int fd) {
       nullptr, nullptr, &error));
   if (!connection) {
     dv::platform::posix::writeDiagnosticLine(
-        kName, std::string("no connection to ") + dv::build::kProgramName + ": " + error->message);
+        kName, dv::i18n::fill(_("no connection to {0}"), {dv::build::kProgramName}) + ": " +
+                   error->message);
   }
   return connection;
 }
@@ -118,14 +121,23 @@ GObjectPtr<GDBusConnection> connect(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's language, and the numbers in the C locale, which gtk_init would otherwise undo.
+  dv::i18n::useEnvironmentLocale();
+  gtk_disable_setlocale();
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string executable = self != nullptr ? self : argc > 0 ? argv[0] : kName;
+  g_free(self);
+  dv::platform::gtk::useTranslations(executable);
+
   std::optional<long> fd;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    dv::platform::posix::writeDiagnosticLine(kName, std::string("started by ") +
-                                                        dv::build::kProgramName +
-                                                        " only (usage: " + kName + " --fd=N)");
+    // TRANSLATORS: {0} is the application's program, {1} this helper's; "--fd=N" stays.
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("started by {0} only (usage: {1} --fd=N)"),
+                              {dv::build::kProgramName, kName}));
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -137,14 +149,10 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    dv::platform::posix::writeDiagnosticLine(kName, "cannot open the display");
+    dv::platform::posix::writeDiagnosticLine(kName, _("cannot open the display"));
     return 1;
   }
-  if (g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
-    dv::platform::gtk::useApplicationIcon(self);
-  } else {
-    dv::platform::gtk::useApplicationIcon(argv[0]);
-  }
+  dv::platform::gtk::useApplicationIcon(executable);
   auto service = HelperService::exportOn(connection.get());
   if (!service) return 1;
   g_dbus_connection_start_message_processing(connection.get());
