@@ -46,6 +46,9 @@ TEST(DiagnosticLine, IsOneWriteHoldingTheNameOnceAndTheLineBreak) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
   writeDiagnosticLine(ends[1], "duruduze-vav-windows", "cannot open the display");
   writeDiagnosticLine(ends[1], "duruduze-vav", std::string(3000, 'x'));
+  // Either side of the size put together without the heap: 512 bytes with the line break.
+  writeDiagnosticLine(ends[1], "dv", std::string(507, 'y'));
+  writeDiagnosticLine(ends[1], "dv", std::string(508, 'z'));
   ::close(ends[1]);
   std::vector<std::string> messages;
   char buffer[8192];
@@ -53,7 +56,9 @@ TEST(DiagnosticLine, IsOneWriteHoldingTheNameOnceAndTheLineBreak) {
     messages.emplace_back(buffer, n);
   ::close(ends[0]);
   EXPECT_EQ(messages, (std::vector<std::string>{"duruduze-vav-windows: cannot open the display\n",
-                                                "duruduze-vav: " + std::string(3000, 'x') + "\n"}));
+                                                "duruduze-vav: " + std::string(3000, 'x') + "\n",
+                                                "dv: " + std::string(507, 'y') + "\n",
+                                                "dv: " + std::string(508, 'z') + "\n"}));
 }
 
 // Two threads writing at once into one pipe, as the resident's threads share standard error:
