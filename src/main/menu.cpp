@@ -39,7 +39,7 @@ void AppDelegate::rebuildMenu() {
   inputs.status = std::move(lastStatus_);
   inputs.update = lastUpdate_;
   inputs.mode = currentMode();
-  inputs.loginItemEnabled = platform_.loginItem.status() == platform::LoginItemStatus::enabled;
+  inputs.loginItemEnabled = loginItemEnabled();
   inputs.siteName = settings_.siteName;
   inputs.toolMissing = toolMissing_;
 
