@@ -202,8 +202,12 @@ class ReportWindowProxy final : public ReportWindow {
 
   void showAndMakeKey() override {
     window_->next.show = true;
+    window_->visible = true;
+    ++window_->showsAsked;
     later(window_);
   }
+
+  bool isVisible() const override { return window_->visible; }
 
  private:
   // Requests not yet sent, in the order a batch sends them.
@@ -228,7 +232,8 @@ class ReportWindowProxy final : public ReportWindow {
   struct Batch {
     Requests requests;
     int unanswered = 0;
-    bool lost = false;  // a call failed because the helper went
+    bool lost = false;   // a call failed because the helper went
+    unsigned shows = 0;  // the window's showsAsked when the batch was made
   };
 
   // What a fresh helper needs to build the window, and the requests waiting for it; shared with
@@ -245,9 +250,15 @@ class ReportWindowProxy final : public ReportWindow {
     Requests next;
     bool sending = false;  // a batch is waiting for a helper or on its way to it
     guint later = 0;       // the idle source that sends what this turn of the loop asked for
+    // Shown and not closed by the user since. A close the helper tells of while a show is on
+    // its way was made before that show, which the helper answers after telling it.
+    bool visible = false;
+    unsigned showsAsked = 0;
+    unsigned showsAnswered = 0;
   };
 
-  // Remembers where the user leaves the window, for a helper started later.
+  // Remembers where the user leaves the window, for a helper started later, and that it is
+  // closed.
   static void watchHidden(GDBusConnection* connection, const std::shared_ptr<Window>& window) {
     g_dbus_connection_signal_subscribe(
         connection, nullptr, kWindowHelperInterface, "ReportWindowHidden", kWindowHelperPath,
@@ -259,7 +270,9 @@ class ReportWindowProxy final : public ReportWindow {
           guint32 id = 0;
           std::array<int, 4> p{};
           g_variant_get(parameters, "(uiiii)", &id, &p[0], &p[1], &p[2], &p[3]);
-          if (id == window->id) window->placement = p;
+          if (id != window->id) return;
+          window->placement = p;
+          if (window->showsAnswered == window->showsAsked) window->visible = false;
         },
         new std::weak_ptr<Window>(window),
         [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
@@ -312,6 +325,7 @@ class ReportWindowProxy final : public ReportWindow {
           // What has come in while the helper was starting goes too.
           auto batch = std::make_shared<Batch>();
           batch->requests = std::exchange(window->next, {});
+          batch->shows = window->showsAsked;
           if (connection == nullptr) {
             window->sending = false;
             return;
@@ -324,6 +338,7 @@ class ReportWindowProxy final : public ReportWindow {
                    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) batch->lost = true;
                    if (--batch->unanswered > 0) return;
                    window->sending = false;
+                   window->showsAnswered = batch->shows;
                    // Lost with a helper that went (crashed, or ended for not answering): asked
                    // for again from the next one, once, unless newer requests replace it.
                    if (batch->lost && !batch->requests.retry)
@@ -351,7 +366,10 @@ class ReportWindowProxy final : public ReportWindow {
           }
           if (requests.scroll) call("ScrollReportToBeginning", g_variant_new("(u)", window->id));
           if (requests.show) call("ShowReport", g_variant_new("(u)", window->id));
-          if (batch->unanswered == 0) window->sending = false;
+          if (batch->unanswered == 0) {
+            window->sending = false;
+            window->showsAnswered = batch->shows;
+          }
         });
   }
 
