@@ -41,19 +41,18 @@ static const char kItemXml[] =
     "</interface></node>";
 
 typedef struct {
-  GDBusConnection *bus;
-  char *label;
-  char *tool;
-  DbusmenuMenuitem *today;
-  DbusmenuMenuitem *lifetime;
+  GDBusConnection* bus;
+  char* label;
+  char* tool;
+  DbusmenuMenuitem* today;
+  DbusmenuMenuitem* lifetime;
   gboolean running; /* one run at a time; an opening during a run is folded into it */
-  GString *output;
+  GString* output;
 } Floor;
 
-static GVariant *get_property(GDBusConnection *c, const char *sender, const char *path,
-                              const char *iface, const char *name, GError **error,
-                              gpointer data) {
-  Floor *floor = data;
+static GVariant* get_property(GDBusConnection* c, const char* sender, const char* path,
+                              const char* iface, const char* name, GError** error, gpointer data) {
+  Floor* floor = data;
   (void)c, (void)sender, (void)path, (void)iface, (void)error;
   if (!strcmp(name, "Category")) return g_variant_new_string("ApplicationStatus");
   if (!strcmp(name, "Id")) return g_variant_new_string("dv-floor");
@@ -65,43 +64,43 @@ static GVariant *get_property(GDBusConnection *c, const char *sender, const char
   if (!strcmp(name, "XAyatanaLabel")) return g_variant_new_string(floor->label);
   if (!strcmp(name, "XAyatanaLabelGuide")) return g_variant_new_string("");
   if (!strcmp(name, "ToolTip"))
-    return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), NULL, 0),
-                         floor->label, "");
+    return g_variant_new("(s@a(iiay)ss)", "",
+                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), NULL, 0), floor->label, "");
   return NULL;
 }
 
-static void method_call(GDBusConnection *c, const char *sender, const char *path,
-                        const char *iface, const char *method, GVariant *parameters,
-                        GDBusMethodInvocation *invocation, gpointer data) {
+static void method_call(GDBusConnection* c, const char* sender, const char* path, const char* iface,
+                        const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                        gpointer data) {
   (void)c, (void)sender, (void)path, (void)iface, (void)method, (void)parameters, (void)data;
   g_dbus_method_invocation_return_value(invocation, NULL);
 }
 
 /* The text between `"key":"` and the next quote, or NULL. */
-static char *json_string(const char *text, const char *key) {
-  char *needle = g_strdup_printf("\"%s\":\"", key);
-  const char *start = strstr(text, needle);
-  char *value = NULL;
+static char* json_string(const char* text, const char* key) {
+  char* needle = g_strdup_printf("\"%s\":\"", key);
+  const char* start = strstr(text, needle);
+  char* value = NULL;
   if (start != NULL) {
     start += strlen(needle);
-    const char *end = strchr(start, '"');
+    const char* end = strchr(start, '"');
     if (end != NULL) value = g_strndup(start, (gsize)(end - start));
   }
   g_free(needle);
   return value;
 }
 
-static void set_money(DbusmenuMenuitem *row, const char *name, const char *value) {
-  char *label = g_strdup_printf("%s\t$%s", name, value);
+static void set_money(DbusmenuMenuitem* row, const char* name, const char* value) {
+  char* label = g_strdup_printf("%s\t$%s", name, value);
   dbusmenu_menuitem_property_set(row, DBUSMENU_MENUITEM_PROP_LABEL, label);
   g_free(label);
 }
 
-static void apply(Floor *floor) {
-  char *today = json_string(floor->output->str, "today_usd");
-  char *lifetime = json_string(floor->output->str, "lifetime_usd");
+static void apply(Floor* floor) {
+  char* today = json_string(floor->output->str, "today_usd");
+  char* lifetime = json_string(floor->output->str, "lifetime_usd");
   if (today != NULL && lifetime != NULL) {
-    char *label = g_strdup_printf("Zavorido ($%s today \u00B7 $%s)", today, lifetime);
+    char* label = g_strdup_printf("Zavorido ($%s today \u00B7 $%s)", today, lifetime);
     if (strcmp(label, floor->label) != 0) {
       g_free(floor->label);
       floor->label = label;
@@ -120,11 +119,11 @@ static void apply(Floor *floor) {
 }
 
 typedef struct {
-  Floor *floor;
+  Floor* floor;
   gboolean eof, exited;
 } Run;
 
-static void run_done(Run *run) {
+static void run_done(Run* run) {
   if (!run->eof || !run->exited) return;
   apply(run->floor);
   run->floor->running = FALSE;
@@ -132,7 +131,7 @@ static void run_done(Run *run) {
 }
 
 static gboolean on_output(gint fd, GIOCondition condition, gpointer data) {
-  Run *run = data;
+  Run* run = data;
   char buffer[4096];
   (void)condition;
   const gssize n = read(fd, buffer, sizeof buffer);
@@ -147,26 +146,25 @@ static gboolean on_output(gint fd, GIOCondition condition, gpointer data) {
 }
 
 static void on_child_exit(GPid pid, gint status, gpointer data) {
-  Run *run = data;
+  Run* run = data;
   (void)status;
   g_spawn_close_pid(pid);
   run->exited = TRUE;
   run_done(run);
 }
 
-static void refresh(Floor *floor) {
+static void refresh(Floor* floor) {
   if (floor->running) return;
-  char *argv[] = {floor->tool, "--json", "--no-log", NULL};
+  char* argv[] = {floor->tool, "--json", "--no-log", NULL};
   GPid pid;
   gint out = -1;
   /* Every descriptor of GLib's is close-on-exec already, so the child needs no sweep of them,
    * and GLib can spawn with posix_spawn: the cheapest start there is. */
   const GSpawnFlags flags =
       G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN;
-  if (!g_spawn_async_with_pipes(NULL, argv, NULL, flags, NULL, NULL, &pid, NULL, &out, NULL,
-                                NULL))
+  if (!g_spawn_async_with_pipes(NULL, argv, NULL, flags, NULL, NULL, &pid, NULL, &out, NULL, NULL))
     return;
-  Run *run = g_new0(Run, 1);
+  Run* run = g_new0(Run, 1);
   run->floor = floor;
   floor->running = TRUE;
   g_string_truncate(floor->output, 0);
@@ -179,14 +177,14 @@ static gboolean on_tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-static gboolean on_about_to_show(DbusmenuMenuitem *root, gpointer data) {
+static gboolean on_about_to_show(DbusmenuMenuitem* root, gpointer data) {
   (void)root;
   refresh(data);
   return FALSE;
 }
 
-static DbusmenuMenuitem *row(DbusmenuMenuitem *parent, const char *label) {
-  DbusmenuMenuitem *item = dbusmenu_menuitem_new();
+static DbusmenuMenuitem* row(DbusmenuMenuitem* parent, const char* label) {
+  DbusmenuMenuitem* item = dbusmenu_menuitem_new();
   if (label == NULL) {
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
                                    DBUSMENU_CLIENT_TYPES_SEPARATOR);
@@ -198,8 +196,15 @@ static DbusmenuMenuitem *row(DbusmenuMenuitem *parent, const char *label) {
   return item;
 }
 
+static void submenu(DbusmenuMenuitem* parent, const char* label, const char* const* rows) {
+  DbusmenuMenuitem* item = row(parent, label);
+  dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                 DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+  for (; *rows != NULL; ++rows) row(item, *rows);
+}
+
 /* 25 rows: the shape of the real menu, two submenus of four. */
-static void build_menu(Floor *floor, DbusmenuMenuitem *root) {
+static void build_menu(Floor* floor, DbusmenuMenuitem* root) {
   row(root, "Zavorido \u00B7 active");
   row(root, NULL);
   floor->today = row(root, "Today\t\u2014");
@@ -209,20 +214,11 @@ static void build_menu(Floor *floor, DbusmenuMenuitem *root) {
   row(root, NULL);
   row(root, "Earnings detail\u2026");
   row(root, "Ad history\u2026");
-  DbusmenuMenuitem *charts = row(root, "Earnings charts");
-  dbusmenu_menuitem_property_set(charts, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
-                                 DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
-  for (const char *const *c = (const char *const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL};
-       *c; ++c)
-    row(charts, *c);
+  submenu(root, "Earnings charts",
+          (const char* const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL});
   row(root, "Status & auth\u2026");
   row(root, NULL);
-  DbusmenuMenuitem *display = row(root, "Display");
-  dbusmenu_menuitem_property_set(display, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
-                                 DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
-  for (const char *const *c = (const char *const[]){"Full", "Today", "Total", "Compact", NULL};
-       *c; ++c)
-    row(display, *c);
+  submenu(root, "Display", (const char* const[]){"Full", "Today", "Total", "Compact", NULL});
   row(root, "Launch at login");
   row(root, "Refresh now");
   row(root, NULL);
@@ -232,7 +228,7 @@ static void build_menu(Floor *floor, DbusmenuMenuitem *root) {
 int main(void) {
   static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
   Floor floor = {0};
-  GError *error = NULL;
+  GError* error = NULL;
   floor.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
   if (floor.bus == NULL) {
     g_printerr("dv-floor: %s\n", error->message);
@@ -242,11 +238,11 @@ int main(void) {
   floor.tool = g_build_filename(g_get_home_dir(), ".local", "bin", "glimmet", NULL);
   floor.output = g_string_new(NULL);
 
-  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(kItemXml, NULL);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, NULL);
   g_dbus_connection_register_object(floor.bus, ITEM_PATH, node->interfaces[0], &vtable, &floor,
                                     NULL, NULL);
-  DbusmenuServer *server = dbusmenu_server_new(MENU_PATH);
-  DbusmenuMenuitem *root = dbusmenu_menuitem_new();
+  DbusmenuServer* server = dbusmenu_server_new(MENU_PATH);
+  DbusmenuMenuitem* root = dbusmenu_menuitem_new();
   build_menu(&floor, root);
   g_signal_connect(root, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(on_about_to_show),
                    &floor);

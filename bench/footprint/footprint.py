@@ -347,15 +347,20 @@ class Desktop:
         )
         return found - start
 
-    def end_app(self):
-        """Ends the program and waits until the watcher has let its item go."""
-        self.app.terminate()
-        try:
-            self.app.wait(10)
-        except subprocess.TimeoutExpired:
-            self.app.kill()
-            self.app.wait()
+    def end_app(self, patience=10):
+        """Ends the program: SIGTERM, then SIGKILL after `patience` seconds."""
+        if self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(patience)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
         self.app = None
+
+    def relaunchable(self):
+        """Ends the program and waits until the watcher has let its item go."""
+        self.end_app()
         wait_for(f"{self.name}: the item stayed registered", 30, lambda: not self.registered_item())
 
     def ready(self):
@@ -369,13 +374,8 @@ class Desktop:
         )
 
     def stop(self):
-        if self.app is not None and self.app.poll() is None:
-            self.app.terminate()
-            try:
-                self.app.wait(5)
-            except subprocess.TimeoutExpired:
-                self.app.kill()
-                self.app.wait()
+        if self.app is not None:
+            self.end_app(5)
         if self.bus is not None:
             try:
                 self.bus.close_sync(None)
@@ -584,7 +584,7 @@ def startups(desktops, launches):
     for n in range(launches):
         for d in desktops:
             if d.app is not None:
-                d.end_app()
+                d.relaunchable()
             times[d.name].append(d.launch())
     for d in desktops:
         d.ready()
