@@ -177,9 +177,15 @@ static gboolean on_tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+static gboolean refresh_once(gpointer data) {
+  refresh(data);
+  return G_SOURCE_REMOVE;
+}
+
+/* The run starts once the host has its answer: the opening does not wait for the spawn. */
 static gboolean on_about_to_show(DbusmenuMenuitem* root, gpointer data) {
   (void)root;
-  refresh(data);
+  g_idle_add(refresh_once, data);
   return FALSE;
 }
 
