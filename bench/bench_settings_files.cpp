@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/linux_services.h"
+#include "platform/linux/gio/linux_services.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class Scratch {
 
 void BM_PreferencesRead(benchmark::State& state) {
   Scratch dir;
-  auto preferences = dv::platform::gtk::makePreferences(dir.path() + "/preferences.ini");
+  auto preferences = dv::platform::gio::makePreferences(dir.path() + "/preferences.ini");
   preferences->setString("displayMode", "total");
   for (auto _ : state) benchmark::DoNotOptimize(preferences->stringForKey("displayMode"));
 }
@@ -39,7 +39,7 @@ BENCHMARK(BM_PreferencesRead)->Unit(benchmark::kMicrosecond);
 
 void BM_PreferencesWrite(benchmark::State& state) {
   Scratch dir;
-  auto preferences = dv::platform::gtk::makePreferences(dir.path() + "/preferences.ini");
+  auto preferences = dv::platform::gio::makePreferences(dir.path() + "/preferences.ini");
   unsigned i = 0;
   for (auto _ : state) preferences->setString("displayMode", ++i % 2 ? "total" : "today");
 }
@@ -47,7 +47,7 @@ BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_LoginItemStatus(benchmark::State& state) {
   Scratch dir;
-  auto item = dv::platform::gtk::makeLoginItem(dir.path(), "/usr/bin/duruduze-vav");
+  auto item = dv::platform::gio::makeLoginItem(dir.path(), "/usr/bin/duruduze-vav");
   item->registerItem();
   for (auto _ : state) benchmark::DoNotOptimize(item->status());
 }

@@ -3,7 +3,7 @@
 // (first) and for one already running with the window hidden (reused); medians of 20. Also the
 // helper's resident memory with a window shown, and how long handing a 100 MiB report over
 // holds the calling main loop. Needs a display: without one it runs itself under
-// tests/platform/linux/run-under-xvfb.sh.
+// tests/support/desktop/run-under-xvfb.sh.
 
 #include <X11/Xlib.h>
 #include <glib.h>
@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/window_helper.h"
-#include "platform/linux/window_proxies.h"
-#include "platform/linux/windows/window_services.h"
+#include "platform/linux/gio/window_helper.h"
+#include "platform/linux/gio/window_proxies.h"
+#include "platform/linux/gtk/window_services.h"
 
 namespace {
 
 using dv::platform::ReportWindow;
 using dv::platform::ReportWindowLayout;
-using dv::platform::gtk::WindowHelper;
+using dv::platform::gio::WindowHelper;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 20;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   long rss = -1;
   for (int i = 0; i < kRuns; ++i) {
     auto helper = std::make_shared<WindowHelper>(DV_WINDOW_HELPER);
-    auto windows = dv::platform::gtk::makeReportWindowsProxy(helper);
+    auto windows = dv::platform::gio::makeReportWindowsProxy(helper);
     auto report = windows->makeReportWindow(ReportWindowLayout{});
     const auto start = Clock::now();
     present(*report, text);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   }
 
   auto helper = std::make_shared<WindowHelper>(DV_WINDOW_HELPER);
-  auto windows = dv::platform::gtk::makeReportWindowsProxy(helper);
+  auto windows = dv::platform::gio::makeReportWindowsProxy(helper);
   auto report = windows->makeReportWindow(ReportWindowLayout{});
   present(*report, text);
   Window window = waitFor(display, MapNotify);

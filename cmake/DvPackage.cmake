@@ -1,6 +1,6 @@
 # The files that make the application a desktop citizen once installed (desktop entry, metainfo,
 # man page, licence), `make uninstall`, and the Debian package (`make package`, CPack).
-# The executable, its resources and the icon theme are installed by src/platform/linux.
+# The executable, its resources and the icon theme are installed by src/entry.
 
 # The date of the release named by the project version, for the metainfo, man page and changelog.
 set(DV_RELEASE_DATE 2026-12-22)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/terminal_command.h"
+#include "platform/linux/gio/terminal_command.h"
 #include "toolbridge/terminal_script.h"
 
 namespace {
@@ -55,7 +55,7 @@ std::optional<std::vector<std::string>> shellWords(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  (void)dv::platform::gtk::commandLineFromScript(bytes);
+  (void)dv::platform::gio::commandLineFromScript(bytes);
 
   if (size == 0) return 0;
   const std::string word = (data[0] & 1) ? "update" : "watch";
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (path.find('\0') != std::string::npos) return 0;  // no path holds a NUL
 
   const std::string script = dv::toolbridge::terminalRunScript(path, word);
-  const std::optional<std::string> line = dv::platform::gtk::commandLineFromScript(script);
+  const std::optional<std::string> line = dv::platform::gio::commandLineFromScript(script);
   if (!line) std::abort();
   const std::optional<std::vector<std::string>> words = shellWords(*line);
   if (!words || words->size() != 2 || (*words)[0] != path || (*words)[1] != word) std::abort();

@@ -8,7 +8,7 @@
 
 namespace dv::presentation {
 
-// Every controller operation a menu entry can trigger. The controller's table (main/menu_actions.h)
+// Every controller operation a menu entry can trigger. The controller's table (app/menu_actions.h)
 // gives each its name and what it does.
 enum class MenuAction {
   downloadAppUpdate,

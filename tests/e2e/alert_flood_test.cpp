@@ -10,12 +10,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
+using dv::platform::testing::spinFor;
 
 const std::string kAlertTitle = "Duruduze Vav";
 // Each alert opened over another would nest one more main loop on the application's stack;
@@ -30,7 +30,7 @@ std::size_t alertsShown(pid_t app) {
 
 enum class Helper { answering, stopped };
 
-class AlertFlood : public AppUpdateOffered, public testing::WithParamInterface<Helper> {};
+class AlertFlood : public AppUpdateOffered, public ::testing::WithParamInterface<Helper> {};
 
 TEST_P(AlertFlood, ShowsOneAlertAndTheApplicationKeepsAnswering) {
   ASSERT_TRUE(panel->click({documents::kAppUpdateEntry}));
@@ -78,8 +78,8 @@ TEST_P(AlertFlood, ShowsOneAlertAndTheApplicationKeepsAnswering) {
   EXPECT_TRUE(app->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Helper, AlertFlood, testing::Values(Helper::answering, Helper::stopped),
-                         [](const testing::TestParamInfo<Helper>& info) {
+INSTANTIATE_TEST_SUITE_P(Helper, AlertFlood, ::testing::Values(Helper::answering, Helper::stopped),
+                         [](const ::testing::TestParamInfo<Helper>& info) {
                            return info.param == Helper::answering ? "Answering" : "Stopped";
                          });
 

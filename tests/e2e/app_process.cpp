@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 int startCount = 0;
 

@@ -12,10 +12,10 @@ namespace dv::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using dv::platform::gtk::testing::entries;
-using dv::platform::gtk::testing::readFields;
-using dv::platform::gtk::testing::readFile;
-using dv::platform::gtk::testing::writeFile;
+using dv::platform::testing::entries;
+using dv::platform::testing::readFields;
+using dv::platform::testing::readFile;
+using dv::platform::testing::writeFile;
 
 void makeDirectories(const std::string& path) {
   std::error_code error;

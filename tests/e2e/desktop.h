@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 
@@ -70,7 +70,7 @@ class Desktop {
   std::string terminalPath() const { return root() + "/bin/fake-terminal"; }
 
  private:
-  dv::platform::gtk::testing::TempDir root_;
+  dv::platform::testing::TempDir root_;
   std::string executable_;
   std::string windowHelper_;
   std::string resources_;

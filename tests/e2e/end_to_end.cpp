@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include "documents.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinFor;
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinFor;
+using dv::platform::testing::spinUntil;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;

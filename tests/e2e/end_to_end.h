@@ -16,7 +16,7 @@
 #include "desktop.h"
 #include "fixture_tool.h"
 #include "panel.h"
-#include "x_desktop.h"
+#include "support/desktop/x_desktop.h"
 
 namespace dv::e2e {
 

@@ -10,12 +10,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 // A run cut off by the timeout: 20 s, then 2 s of grace before SIGKILL; generous on top.
 constexpr std::chrono::seconds kHungRunDeadline{75};

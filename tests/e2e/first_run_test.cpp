@@ -5,12 +5,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::writeFile;
+using dv::platform::testing::writeFile;
 
 class FirstRun : public EndToEnd {
  protected:

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "desktop.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::readFields;
-using dv::platform::gtk::testing::writeFile;
+using dv::platform::testing::readFields;
+using dv::platform::testing::writeFile;
 
 const char* nameOf(Query query) {
   switch (query) {
@@ -94,7 +94,7 @@ std::vector<ToolRun> FixtureTool::runs() const {
   std::vector<ToolRun> runs;
   const std::string dir = directory_ + "/runs";
   std::vector<std::string> names;
-  for (const std::string& name : dv::platform::gtk::testing::entries(dir)) {
+  for (const std::string& name : dv::platform::testing::entries(dir)) {
     const std::string suffix = ".args";
     if (name.size() > suffix.size() && name[0] != '.' && name.ends_with(suffix)) {
       names.push_back(name.substr(0, name.size() - suffix.size()));

@@ -7,12 +7,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 using Records = std::vector<std::vector<std::string>>;
 
 class Links : public EndToEnd {

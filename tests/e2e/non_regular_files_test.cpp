@@ -12,14 +12,14 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::BoundSocket;
-using dv::platform::gtk::testing::makeFifo;
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::BoundSocket;
+using dv::platform::testing::makeFifo;
+using dv::platform::testing::spinUntil;
 
 // How often `part` occurs in `text`.
 std::size_t occurrences(const std::string& text, const std::string& part) {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 constexpr const char* kDots[] = {"green", "yellow", "red", "secondary", "label"};
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "dbus_menu_client.h"
+#include "support/desktop/dbus_menu_client.h"
 
 namespace dv::e2e {
 
-using dv::platform::gtk::testing::ExportedItem;
-using dv::platform::gtk::testing::Layout;
+using dv::platform::testing::ExportedItem;
+using dv::platform::testing::Layout;
 
 class Panel {
  public:
@@ -66,7 +66,7 @@ class Panel {
 
   pid_t application_;
   std::string resources_;
-  dv::platform::gtk::testing::DbusMenuClient client_;
+  dv::platform::testing::DbusMenuClient client_;
   std::string bus_;
   std::string menu_;
 };

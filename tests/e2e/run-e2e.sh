@@ -7,4 +7,4 @@ for argument in "$@"; do
   [ "$argument" = "--gtest_list_tests" ] && exec "$@"
 done
 command -v xdotool >/dev/null 2>&1 || { echo "run-e2e: xdotool is missing (run scripts/install-deps)" >&2; exit 1; }
-exec "$here/../platform/linux/run-gui-test.sh" "$@"
+exec "$here/../support/desktop/run-gui-test.sh" "$@"

@@ -11,13 +11,13 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
-using dv::platform::gtk::testing::writeFile;
+using dv::platform::testing::spinUntil;
+using dv::platform::testing::writeFile;
 
 // A key file's string value, or nothing.
 std::optional<std::string> keyFileValue(const std::string& path, const char* group,
@@ -125,7 +125,7 @@ TEST_F(Settings, DisplayModesChangeTheTitleAndTheLastChoiceSurvivesARestart) {
 }
 
 // Quitting while a run of the status query, or of a report the user asked for, is under way.
-class Quit : public EndToEnd, public testing::WithParamInterface<Query> {};
+class Quit : public EndToEnd, public ::testing::WithParamInterface<Query> {};
 
 TEST_P(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
   const Query query = GetParam();
@@ -154,8 +154,8 @@ TEST_P(Quit, EndsTheApplicationAtOnceEvenWhileTheToolRuns) {
   for (const ToolRun& run : tool.runs(query)) EXPECT_FALSE(run.finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::report),
-                         [](const testing::TestParamInfo<Query>& info) {
+INSTANTIATE_TEST_SUITE_P(Running, Quit, ::testing::Values(Query::status, Query::report),
+                         [](const ::testing::TestParamInfo<Query>& info) {
                            return info.param == Query::status ? "Status" : "Report";
                          });
 
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Running, Quit, testing::Values(Query::status, Query::re
 // The process that left the group keeps the run's environment ("hang-escaped") or has cleared
 // it ("hang-escaped-bare", as `env -i setsid` does).
 class Ended : public EndToEnd,
-              public testing::WithParamInterface<std::tuple<Ending, const char*>> {};
+              public ::testing::WithParamInterface<std::tuple<Ending, const char*>> {};
 
 TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
   desktop.installTool();
@@ -192,12 +192,12 @@ TEST_P(Ended, LeavesNoProcessOfAHungRunBehindEvenOneThatLeftItsGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quit, Ended,
-    testing::Combine(testing::Values(Ending::quitEntry, Ending::terminateSignal),
-                     testing::Values("hang-escaped", "hang-escaped-bare")),
-    [](const testing::TestParamInfo<std::tuple<Ending, const char*>>& info) {
+    ::testing::Combine(::testing::Values(Ending::quitEntry, Ending::terminateSignal),
+                       ::testing::Values("hang-escaped", "hang-escaped-bare")),
+    [](const ::testing::TestParamInfo<std::tuple<Ending, const char*>>& info) {
       const std::string bare =
           std::string(std::get<1>(info.param)).ends_with("bare") ? "WithAnEmptyEnvironment" : "";
-      return kEndingName(testing::TestParamInfo<Ending>(std::get<0>(info.param), info.index)) +
+      return kEndingName(::testing::TestParamInfo<Ending>(std::get<0>(info.param), info.index)) +
              bare;
     });
 

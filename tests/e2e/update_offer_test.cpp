@@ -6,12 +6,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
 const std::string kDownloadUrl = "https://example.com/download/0.2.0?from=0.1.0";

@@ -10,14 +10,14 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "private_bus.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
+#include "support/desktop/private_bus.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::PrivateBus;
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::PrivateBus;
+using dv::platform::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
 
@@ -34,7 +34,7 @@ bool startedItsProcesses(const ToolRun& run) {
   return ::testing::AssertionSuccess();
 }
 
-class SignalDuringAlert : public AppUpdateOffered, public testing::WithParamInterface<int> {};
+class SignalDuringAlert : public AppUpdateOffered, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalDuringAlert, EndsTheApplicationAndItsRuns) {
   tool.behave(Query::report, "hang-escaped");
@@ -50,8 +50,8 @@ TEST_P(SignalDuringAlert, EndsTheApplicationAndItsRuns) {
       << runsGone(tool.runs(Query::report), application).message();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signal, SignalDuringAlert, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) -> std::string {
+INSTANTIATE_TEST_SUITE_P(Signal, SignalDuringAlert, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) -> std::string {
                            switch (info.param) {
                              case SIGTERM:
                                return "Sigterm";

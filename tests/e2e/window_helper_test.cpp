@@ -13,12 +13,12 @@
 
 #include "documents.h"
 #include "end_to_end.h"
-#include "test_support.h"
+#include "support/desktop/desktop_support.h"
 
 namespace dv::e2e {
 namespace {
 
-using dv::platform::gtk::testing::spinUntil;
+using dv::platform::testing::spinUntil;
 
 const std::string kAlertTitle = "Duruduze Vav";
 
@@ -93,7 +93,7 @@ TEST_F(WindowHelper, ApplicationMapsNoToolkitAfterAReportAnAlertAndACopy) {
 
 // Quit, or the session's SIGTERM, while the helper is stopped: a stopped helper never sees its
 // connection close, so only the application can end it.
-class StoppedHelper : public AppUpdateOffered, public testing::WithParamInterface<Ending> {};
+class StoppedHelper : public AppUpdateOffered, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(StoppedHelper, IsEndedWithTheApplication) {
   tool.answer(Query::report, "first\n");
@@ -111,7 +111,8 @@ TEST_P(StoppedHelper, IsEndedWithTheApplication) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ending, StoppedHelper,
-                         testing::Values(Ending::quitEntry, Ending::terminateSignal), kEndingName);
+                         ::testing::Values(Ending::quitEntry, Ending::terminateSignal),
+                         kEndingName);
 
 // A helper missing at launch (an update half-installed, a package being repaired) is looked for
 // again at the next need.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/posix_platform.h"
-#include "test_support.h"
+#include "support/process_support.h"
 
 namespace dv::toolbridge {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/posix_platform.h"
-#include "test_support.h"
+#include "support/process_support.h"
 #include "toolbridge/tool_environment.h"
 
 namespace dv::testing {

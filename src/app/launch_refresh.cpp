@@ -1,0 +1,160 @@
+#include <utility>
+
+#include "app/app_delegate.h"
+#include "presentation/bar_title.h"
+#include "reports/decode.h"
+#include "toolbridge/glimmet.h"
+#include "toolbridge/tool_output.h"
+
+namespace dv::app {
+
+namespace {
+constexpr platform::Seconds kRefreshInterval{60.0};
+constexpr platform::Seconds kUpdateInterval{21600.0};
+}  // namespace
+
+void AppDelegate::applicationDidFinishLaunching() {
+  // The shipped tool is in place before anything runs it.
+  installBundledCLIIfNeeded();
+
+  statusItem_ = platform_.statusBar.makeStatusItem();
+  setTitle(presentation::kPlaceholderTitle, color(presentation::ColorRole::dim));
+
+  // The status item belongs to the controller, so its callbacks must not keep it alive.
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  platform::MenuCallbacks callbacks;
+  callbacks.needsUpdate = [weak] {
+    if (auto self = weak.lock()) self->menuNeedsUpdate();
+  };
+  callbacks.willOpen = [weak] {
+    if (auto self = weak.lock()) self->menuWillOpen();
+  };
+  callbacks.activate = [weak](const std::string& action,
+                              const std::optional<std::string>& represented) {
+    if (auto self = weak.lock()) self->perform(action, represented);
+  };
+  statusItem_->attachMenu(std::move(callbacks));
+  rebuildMenu();
+
+  refresh();
+  timer_ = platform_.dispatch.scheduleRepeating(kRefreshInterval, [weak] {
+    if (auto self = weak.lock()) self->refresh();
+  });
+  checkForUpdates();
+  updateTimer_ = platform_.dispatch.scheduleRepeating(kUpdateInterval, [weak] {
+    if (auto self = weak.lock()) self->checkForUpdates();
+  });
+  platform_.systemEvents.onResume([weak] {
+    if (auto self = weak.lock()) self->resumed();
+  });
+
+  // The probe reads only the file system and never holds the controller, so the controller
+  // can never end up destroyed on a background thread.
+  const Background bg = background();
+  auto probe = [weak, bg, locations = settings_.pythonLocations] {
+    if (weak.expired()) return;
+    if (hasWorkingPython(bg.tools.files, locations)) return;
+    bg.dispatch.asyncMain([weak] {
+      if (auto self = weak.lock()) self->offerPythonInstall();
+    });
+  };
+  platform_.dispatch.asyncGlobal(std::move(probe));
+}
+
+// One status run at a time: a tick, an opening or "Refresh now" during a run asks for one
+// follow-up, so a hung tool holds one run and one request, never a pile of them, and what the
+// bar shows is never older than the last request. The background part works only on copies and
+// never touches the controller.
+void AppDelegate::refresh() {
+  if (statusRuns_.request()) startRefresh();
+}
+
+void AppDelegate::startRefresh() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal([weak, bg] {
+    const bool found = toolbridge::findGlimmet(bg.tools).has_value();
+    std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
+                                                toolbridge::kDefaultTimeout);
+    // A tool that is there but cannot start is as good as none, unless what was missing was a
+    // descriptor of ours: that says nothing about the tool.
+    std::string noDescriptor;
+    if (toolbridge::isNoDescriptorFailure(output))
+      noDescriptor = output.substr(toolbridge::kLaunchFailurePrefix.size());
+    const bool missing =
+        !found || (noDescriptor.empty() && output.starts_with(toolbridge::kLaunchFailurePrefix));
+    std::optional<reports::Status> status = reports::decodeStatus(output);
+    toolbridge::releaseOutput(output);
+    std::vector<std::string> searched;
+    if (missing) searched = toolbridge::searchedPlaces(bg.tools);
+    bg.dispatch.asyncMain([weak, status = std::move(status), missing,
+                           searched = std::move(searched),
+                           noDescriptor = std::move(noDescriptor)]() mutable {
+      if (auto self = weak.lock())
+        self->applyRefresh(std::move(status), missing, searched, noDescriptor);
+    });
+  });
+}
+
+// A report that does not decode keeps the one held; the title is redrawn either way. Only a
+// new report, or the tool going missing or coming back, changes what the menu shows, so only
+// then is it rebuilt. The log hears of a missing tool once, when it goes missing, not at every
+// refresh that finds it still missing; the same goes for runs that find no descriptor free.
+void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolMissing,
+                               const std::vector<std::string>& searched,
+                               const std::string& noDescriptor) {
+  const bool accepted = status.has_value();
+  // The menu of an opening was built a moment ago from the report held then; the same report
+  // again leaves nothing to redraw there.
+  const bool changed = accepted && !(opening_ && status == lastStatus_);
+  if (accepted) {
+    lastStatus_ = std::move(status);
+    lastStatusTime_ = platform_.clock.now();
+  }
+  const bool toolChanged = toolMissing != toolMissing_;
+  toolMissing_ = toolMissing;
+  if (toolChanged && toolMissing) {
+    std::string places;
+    for (const std::string& place : searched) places += (places.empty() ? "" : ", ") + place;
+    platform_.log.line("glimmet not found or cannot be started; looked in " + places);
+  }
+  if (!noDescriptor.empty() && !outOfDescriptors_)
+    platform_.log.line("glimmet could not be started: " + noDescriptor);
+  outOfDescriptors_ = !noDescriptor.empty();
+  updateTitle();
+  if (changed || toolChanged) rebuildMenu();
+  opening_.reset();
+  if (statusRuns_.finish()) startRefresh();
+}
+
+// The repeating check's timer does not count suspended time, so a machine that slept through
+// the due time would wait hours more; the boot clock does count it.
+void AppDelegate::resumed() {
+  refresh();
+  if (!lastUpdateCheck_ ||
+      platform_.systemEvents.sinceBoot() - *lastUpdateCheck_ >= kUpdateInterval)
+    checkForUpdates();
+}
+
+void AppDelegate::menuNeedsUpdate() {
+  opening_.reset();
+  opening_ = OpeningSettings{currentMode(), loginItemEnabled()};
+  rebuildMenu();
+}
+
+void AppDelegate::menuWillOpen() {
+  refresh();
+}
+
+void AppDelegate::refreshNow() {
+  refresh();
+}
+
+// Nothing of ours outlives Quit: the runs in flight and what they started are ended first
+// (within about a second), then the application goes.
+void AppDelegate::quitApp() {
+  platform_.processes.terminateAll();
+  platform_.application.terminate();
+}
+
+}  // namespace dv::app

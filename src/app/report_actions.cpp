@@ -1,0 +1,69 @@
+#include <utility>
+
+#include "app/app_delegate.h"
+#include "presentation/display_text.h"
+#include "toolbridge/glimmet.h"
+#include "toolbridge/tool_output.h"
+
+namespace dv::app {
+
+// The window shows the report asked for last. Each report command has one run in flight at a
+// time (asking again meanwhile runs it once more afterwards); a result is shown only when it is
+// of the report asked for last and no newer request for it is waiting, so a slow earlier report
+// never replaces a later one.
+void AppDelegate::openDetail(const std::string& title, std::vector<std::string> arguments) {
+  std::string command;
+  for (const std::string& a : arguments) command += (command.empty() ? "" : " ") + a;
+  detail_.present("\u2026", "Running glimmet " + command + "\u2026");
+
+  latestReport_ = arguments;
+  if (reportRuns_[arguments].request()) startReport(title, std::move(arguments));
+}
+
+void AppDelegate::startReport(const std::string& title, std::vector<std::string> arguments) {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  const Background bg = background();
+  platform_.dispatch.asyncGlobal([weak, bg, title, arguments = std::move(arguments)] {
+    // Off the main thread, like the run: a report may be tens of megabytes.
+    std::string text = presentation::withoutDirectionalOverrides(toolbridge::stripANSI(
+        toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout)));
+    bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
+      if (auto self = weak.lock()) self->finishReport(title, std::move(arguments), std::move(text));
+    });
+  });
+}
+
+void AppDelegate::finishReport(const std::string& title, std::vector<std::string> arguments,
+                               std::string text) {
+  RunGate& gate = reportRuns_[arguments];
+  const bool current = !gate.followUpPending() && arguments == latestReport_;
+  // A window the user closed while the report ran stays closed; its next opening shows it.
+  if (current) detail_.update(title, text);
+  // The window has its own copy now; a huge report's memory goes back to the system here.
+  toolbridge::releaseOutput(text);
+  if (gate.finish()) startReport(title, std::move(arguments));
+}
+
+void AppDelegate::showEarnings() {
+  openDetail("earnings", {"earnings"});
+}
+void AppDelegate::showHistory() {
+  openDetail("ad history", {"history"});
+}
+void AppDelegate::showDaily() {
+  openDetail("daily", {"daily"});
+}
+void AppDelegate::showWeekly() {
+  openDetail("weekly", {"weekly"});
+}
+void AppDelegate::showMonthly() {
+  openDetail("monthly", {"monthly"});
+}
+void AppDelegate::showYearly() {
+  openDetail("yearly", {"yearly"});
+}
+void AppDelegate::showStatus() {
+  openDetail("status & auth", {"auth"});
+}
+
+}  // namespace dv::app

@@ -1,0 +1,83 @@
+// The program entry: the Linux desktop platform, the controller, the event loop.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/app_settings.h"
+#include "app/command_line.h"
+#include "build_info.h"
+#include "entry/linux_settings.h"
+#include "platform/linux/gio/linux_platform.h"
+#include "platform/linux/gio/single_instance.h"
+#include "platform/posix/regular_file.h"
+#include "toolbridge/tool_output.h"
+
+int main(int argc, char** argv) {
+  // --- the command line: answered before anything is connected ------------------------------
+  const dv::app::CommandLine options =
+      dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (options.action) {
+    case dv::app::CommandLine::Action::help:
+      std::fputs(dv::app::helpText().c_str(), stdout);
+      return 0;
+    case dv::app::CommandLine::Action::version:
+      std::fputs(dv::app::versionText(dv::build::kVersion).c_str(), stdout);
+      return 0;
+    case dv::app::CommandLine::Action::usageError:
+      std::fprintf(stderr, "%s: %s\n%s", dv::build::kProgramName, options.error.c_str(),
+                   dv::app::helpText().c_str());
+      return dv::app::kUsageErrorStatus;
+    case dv::app::CommandLine::Action::run:
+      break;
+  }
+  // The distribution's name decides the package manager's words; without it they are apt's.
+  const dv::platform::posix::FileContents osRelease =
+      dv::platform::posix::readRegularFile("/etc/os-release");
+  if (!osRelease.message.empty()) {
+    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, osRelease.message.c_str());
+  }
+  dv::app::AppSettings settings = dv::entry::linuxSettings(
+      dv::build::kSiteUrl, dv::build::kSiteName, dv::entry::packageManagerFor(osRelease.bytes));
+  settings.verbose = options.verbose;
+  // --- end of the command line block ------------------------------------------------------------
+
+  // Before any thread starts: a huge tool output leaves no memory behind in this all-day process.
+  dv::toolbridge::mapLargeAllocations();
+
+  // The platform first: it takes the session bus and says what happens when the bus goes, before
+  // anything else uses the shared connection. It shows nothing yet.
+  auto desktop = dv::platform::gio::makeLinuxPlatform();
+  if (!desktop) {
+    std::fprintf(stderr,
+                 "%s: no D-Bus session bus (run it inside your desktop session, or "
+                 "start one with dbus-run-session)\n",
+                 dv::build::kProgramName);
+    return 1;
+  }
+  // Held until the process ends: it is the claim on the session's one instance.
+  using Claim = dv::platform::gio::SingleInstance::Claim;
+  const auto instance = dv::platform::gio::claimSingleInstance();
+  if (instance->claim() == Claim::anotherRuns) return 0;
+  if (instance->claim() == Claim::anotherSilent) {
+    const std::string process =
+        instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
+    std::fprintf(stderr,
+                 "%s: another instance%s holds the name %s on the session bus and is not "
+                 "answering; not starting a second one\n",
+                 dv::build::kProgramName, process.c_str(), dv::build::kAppId);
+    return 1;
+  }
+  dv::platform::Platform platform = desktop->platform();
+  auto delegate = std::make_shared<dv::app::AppDelegate>(platform, std::move(settings));
+  // Launching finishes once the event loop runs, as it does for an application delegate.
+  platform.dispatch.asyncMain([&delegate] { delegate->applicationDidFinishLaunching(); });
+  // Asked to stop from outside (a signal, the session bus gone): it goes the way Quit goes, runs
+  // and what they left ended first, from whatever loop is running then.
+  platform.application.run([&delegate] { delegate->quitApp(); });
+  return 0;
+}

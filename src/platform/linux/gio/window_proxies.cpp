@@ -1,0 +1,451 @@
+// Calls go out in the order made and are never waited for, except for an alert's answer (in a
+// nested main loop). Each still asks for its reply: until that comes it is on its way, and the
+// helper is not let go meanwhile (WindowHelper::CallInFlight). Report texts go as
+// a sealed memfd: one small message whatever the size, and the helper maps only what it shows.
+// Strings are cleaned to UTF-8 here: D-Bus carries nothing else.
+
+#include "platform/linux/gio/window_proxies.h"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "build_info.h"
+#include "platform/linux/gio/window_helper.h"
+#include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/glib/valid_utf8.h"
+#include "platform/linux/glib/window_layout.h"
+#include "platform/posix/spawn_setup.h"
+#include "window_helper_xml.h"
+
+namespace dv::platform::gio {
+namespace {
+
+using posix::FileDescriptor;
+
+constexpr int kFirstButton = 1000;
+
+// Gets the reply, or the error when there is none; both are freed after it returns.
+using Answer = std::function<void(GVariant* reply, GError* error)>;
+
+struct Pending {
+  WindowHelper::CallInFlight inFlight;
+  Answer answer;
+};
+
+void onAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source),
+                                                                    nullptr, result, &error);
+  if (pending->answer) pending->answer(reply, error);
+  if (reply != nullptr) g_variant_unref(reply);
+  if (error != nullptr) g_error_free(error);
+}
+
+// Calls `method` on `helper`'s connection (not null); `parameters` (floating) and `fds` are
+// consumed. The call is on its way until `answer` has run, however the call ends.
+// Without `answer` the reply (errors too: the helper says nothing a caller could act on) is
+// only the sign that the call has arrived.
+void send(WindowHelper& helper, GDBusConnection* connection, const char* method,
+          GVariant* parameters, GUnixFDList* fds = nullptr, Answer answer = {},
+          const GVariantType* replyType = nullptr, gint timeout = -1) {
+  const auto ownedFds = glib::GObjectPtr<GUnixFDList>::adopt(fds);
+  g_dbus_connection_call_with_unix_fd_list(
+      connection, nullptr, glib::kWindowHelperPath, glib::kWindowHelperInterface, method,
+      parameters, replyType, G_DBUS_CALL_FLAGS_NONE, timeout, ownedFds.get(), nullptr, &onAnswer,
+      new Pending{helper.callInFlight(), std::move(answer)});
+}
+
+class AlertsProxy final : public Alerts {
+ public:
+  explicit AlertsProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+
+  int runModal(const AlertSpec& alert) override {
+    const int buttons = std::max<int>(1, static_cast<int>(alert.buttons.size()));
+    // Without an answer from the helper: what Escape answers.
+    const int escape = kFirstButton + buttons - 1;
+    // One alert at a time. The menu keeps answering while one is up, so another can be asked
+    // for (a second click, a flood of them); each would nest one more main loop inside this
+    // one, until the stack ran out. It is answered as Escape would answer it, unseen.
+    if (open_) return escape;
+    open_ = true;
+    const struct Closed {
+      bool& open;
+      ~Closed() { open = false; }
+    } closed{open_};
+    struct Wait {
+      GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+      std::optional<int> answer;
+      ~Wait() { g_main_loop_unref(loop); }
+    };
+    auto wait = std::make_shared<Wait>();
+    std::vector<std::string> labels;
+    for (const std::string& label : alert.buttons) labels.push_back(glib::validUtf8(label));
+    const std::string message = glib::validUtf8(alert.messageText);
+    const std::string informative = glib::validUtf8(alert.informativeText);
+
+    helper_->withConnection([=, helper = helper_.get()](GDBusConnection* connection, unsigned) {
+      if (connection == nullptr) {
+        wait->answer = escape;
+        g_main_loop_quit(wait->loop);
+        return;
+      }
+      GVariantBuilder list;
+      g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
+      for (const std::string& label : labels) g_variant_builder_add(&list, "s", label.c_str());
+      send(
+          *helper, connection, "RunAlert",
+          g_variant_new("(ssas)", message.c_str(), informative.c_str(), &list), nullptr,
+          [wait](GVariant* reply, GError* error) {
+            if (reply != nullptr) {
+              gint32 response = 0;
+              g_variant_get(reply, "(i)", &response);
+              wait->answer = response;
+            } else {
+              // The helper went while the alert was up (it crashed or was killed).
+              std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
+                           error->message);
+              wait->answer = -1;
+            }
+            g_main_loop_quit(wait->loop);
+          },
+          G_VARIANT_TYPE("(i)"), G_MAXINT);
+    });
+    if (!wait->answer) g_main_loop_run(wait->loop);
+    const int answer = *wait->answer;
+    return answer >= kFirstButton && answer <= escape ? answer : escape;
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+  bool open_ = false;  // an alert is up: runModal is waiting for its answer
+};
+
+// The text in a sealed memfd, read from its start; invalid when it cannot be made.
+FileDescriptor textFile(const std::string& text) {
+  const std::string name = std::string(build::kProgramName) + " report";
+  FileDescriptor fd(::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd.valid()) return fd;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FileDescriptor();
+    written += static_cast<std::size_t>(n);
+  }
+  ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return fd;
+}
+
+// A window in the helper, known there by `id`. A fresh helper knows no window: the first call
+// that reaches one builds it again from the layout and the last title.
+//
+// What the controller asks of a window goes to the helper in batches, one at a time, each made
+// of what one turn of the main loop asked for: while a batch is on its way, further requests
+// wait here, a newer text replacing an older one. So a
+// helper that does not read holds at most one batch per window and this side at most one text
+// more, however often a report is opened meanwhile.
+class ReportWindowProxy final : public ReportWindow {
+ public:
+  ReportWindowProxy(std::shared_ptr<WindowHelper> helper, const ReportWindowLayout& layout,
+                    std::uint32_t id)
+      : helper_(std::move(helper)), window_(std::make_shared<Window>(layout, id, helper_)) {}
+
+  ~ReportWindowProxy() override {
+    if (window_->later != 0) g_source_remove(window_->later);
+    window_->next = {};  // nothing more for a window that goes
+    helper_->ifRunning([window = window_, helper = helper_.get()](GDBusConnection* connection,
+                                                                  unsigned generation) {
+      if (connection != nullptr && generation == window->builtIn) {
+        send(*helper, connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
+      }
+    });
+  }
+
+  // The window can always be built (again): in the helper, on first use.
+  bool hasWindow() const override { return true; }
+
+  void setTitle(const std::string& title) override {
+    window_->title = glib::validUtf8(title);
+    window_->next.title = true;
+    later(window_);
+  }
+
+  void setText(const std::string& text) override {
+    FileDescriptor file = textFile(text);
+    if (!file.valid()) {
+      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
+                   std::system_category().message(errno).c_str());
+      return;
+    }
+    window_->next.text = std::move(file);  // an older text not yet sent is dropped here
+    later(window_);
+  }
+
+  void scrollToBeginning() override {
+    window_->next.scroll = true;
+    later(window_);
+  }
+
+  void showAndMakeKey() override {
+    window_->next.show = true;
+    window_->visible = true;
+    ++window_->showsAsked;
+    later(window_);
+  }
+
+  bool isVisible() const override { return window_->visible; }
+
+ private:
+  // Requests not yet sent, in the order a batch sends them.
+  struct Requests {
+    bool title = false;
+    FileDescriptor text;
+    bool scroll = false;
+    bool show = false;
+    bool retry = false;  // asked for again after a helper that went
+    bool any() const { return title || text.valid() || scroll || show; }
+    // Adds `lost` to these requests, which are newer: a newer text wins.
+    void takeOver(Requests& lost) {
+      title = title || lost.title;
+      if (!text.valid()) text = std::move(lost.text);
+      scroll = scroll || lost.scroll;
+      show = show || lost.show;
+      retry = true;
+    }
+  };
+
+  // Requests on their way, until every call of theirs is answered.
+  struct Batch {
+    Requests requests;
+    int unanswered = 0;
+    bool lost = false;   // a call failed because the helper went
+    unsigned shows = 0;  // the window's showsAsked when the batch was made
+  };
+
+  // What a fresh helper needs to build the window, and the requests waiting for it; shared with
+  // the batch on its way.
+  struct Window {
+    Window(const ReportWindowLayout& layout, std::uint32_t id, std::weak_ptr<WindowHelper> helper)
+        : layout(layout), id(id), helper(std::move(helper)) {}
+    const ReportWindowLayout layout;
+    const std::uint32_t id;
+    const std::weak_ptr<WindowHelper> helper;
+    std::string title;
+    unsigned builtIn = 0;  // the helper generation that has the window; 0: none
+    std::optional<std::array<int, 4>> placement;  // where the user last left it
+    Requests next;
+    bool sending = false;  // a batch is waiting for a helper or on its way to it
+    guint later = 0;       // the idle source that sends what this turn of the loop asked for
+    // Shown and not closed by the user since. A close the helper tells of while a show is on
+    // its way was made before that show, which the helper answers after telling it.
+    bool visible = false;
+    unsigned showsAsked = 0;
+    unsigned showsAnswered = 0;
+  };
+
+  // Remembers where the user leaves the window, for a helper started later, and that it is
+  // closed.
+  static void watchHidden(GDBusConnection* connection, const std::shared_ptr<Window>& window) {
+    g_dbus_connection_signal_subscribe(
+        connection, nullptr, glib::kWindowHelperInterface, "ReportWindowHidden",
+        glib::kWindowHelperPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer data) {
+          auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
+          if (!window || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uiiii)"))) return;
+          guint32 id = 0;
+          std::array<int, 4> p{};
+          g_variant_get(parameters, "(uiiii)", &id, &p[0], &p[1], &p[2], &p[3]);
+          if (id != window->id) return;
+          window->placement = p;
+          if (window->showsAnswered == window->showsAsked) window->visible = false;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
+
+  // The layout, plus where the user left the window in an earlier helper.
+  static GVariant* layoutWithPlacement(const Window& window) {
+    GVariant* layout = glib::layoutToVariant(window.layout);
+    if (!window.placement) return layout;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    GVariantIter entries;
+    g_variant_iter_init(&entries, layout);
+    while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+      g_variant_builder_add_value(&builder, entry);
+      g_variant_unref(entry);
+    }
+    const auto& [x, y, width, height] = *window.placement;
+    g_variant_builder_add(&builder, "{sv}", "placement",
+                          g_variant_new("(iiii)", x, y, width, height));
+    g_variant_unref(g_variant_ref_sink(layout));
+    return g_variant_builder_end(&builder);
+  }
+
+  // Sends the waiting requests as one batch once a helper runs, unless a batch is already on
+  // its way: its answer sends them then. Nothing is sent when no helper can be started.
+  // Once the caller's turn of the main loop is over, so that the requests of one presentation
+  // (title, text, scroll, show) go as one batch.
+  static void later(const std::shared_ptr<Window>& window) {
+    if (window->later != 0 || window->sending) return;
+    window->later = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) {
+            window->later = 0;
+            flush(window);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Window>(window),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  }
+
+  static void flush(const std::shared_ptr<Window>& window) {
+    const std::shared_ptr<WindowHelper> helper = window->helper.lock();
+    if (!helper || window->sending || !window->next.any()) return;
+    window->sending = true;
+    helper->withConnection(
+        [window, helper = helper.get()](GDBusConnection* connection, unsigned generation) {
+          // What has come in while the helper was starting goes too.
+          auto batch = std::make_shared<Batch>();
+          batch->requests = std::exchange(window->next, {});
+          batch->shows = window->showsAsked;
+          if (connection == nullptr) {
+            window->sending = false;
+            return;
+          }
+          // The batch is answered when its last call is; a failed call counts as answered.
+          auto call = [&](const char* method, GVariant* parameters, GUnixFDList* fds = nullptr) {
+            ++batch->unanswered;
+            send(*helper, connection, method, parameters, fds,
+                 [window, batch](GVariant*, GError* error) {
+                   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) batch->lost = true;
+                   if (--batch->unanswered > 0) return;
+                   window->sending = false;
+                   window->showsAnswered = batch->shows;
+                   // Lost with a helper that went (crashed, or ended for not answering): asked
+                   // for again from the next one, once, unless newer requests replace it.
+                   if (batch->lost && !batch->requests.retry)
+                     window->next.takeOver(batch->requests);
+                   flush(window);
+                 });
+          };
+          Requests& requests = batch->requests;
+          if (generation != window->builtIn) {
+            watchHidden(connection, window);
+            call("CreateReportWindow",
+                 g_variant_new("(u@a{sv})", window->id, layoutWithPlacement(*window)));
+            requests.title = requests.title || !window->title.empty();
+            window->builtIn = generation;
+          }
+          if (requests.title) {
+            call("SetReportTitle", g_variant_new("(us)", window->id, window->title.c_str()));
+          }
+          if (requests.text.valid()) {
+            // A copy goes; the batch keeps the text until it is answered, for a retry.
+            int fd = ::fcntl(requests.text.get(), F_DUPFD_CLOEXEC, 3);
+            if (fd < 0) fd = requests.text.release();
+            call("SetReportText", g_variant_new("(uh)", window->id, 0),
+                 g_unix_fd_list_new_from_array(&fd, 1));
+          }
+          if (requests.scroll) call("ScrollReportToBeginning", g_variant_new("(u)", window->id));
+          if (requests.show) call("ShowReport", g_variant_new("(u)", window->id));
+          if (batch->unanswered == 0) {
+            window->sending = false;
+            window->showsAnswered = batch->shows;
+          }
+        });
+  }
+
+  std::shared_ptr<WindowHelper> helper_;
+  std::shared_ptr<Window> window_;
+};
+
+class ReportWindowsProxy final : public ReportWindows {
+ public:
+  explicit ReportWindowsProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+  std::unique_ptr<ReportWindow> makeReportWindow(const ReportWindowLayout& layout) override {
+    return std::make_unique<ReportWindowProxy>(helper_, layout, ++lastId_);
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+  std::uint32_t lastId_ = 0;
+};
+
+class PasteboardProxy final : public Pasteboard {
+ public:
+  explicit PasteboardProxy(std::shared_ptr<WindowHelper> helper) : helper_(std::move(helper)) {}
+  ~PasteboardProxy() override {
+    if (pendingClear_ != 0) g_source_remove(pendingClear_);
+  }
+  PasteboardProxy(const PasteboardProxy&) = delete;
+  PasteboardProxy& operator=(const PasteboardProxy&) = delete;
+
+  // Only a running helper can hold our text; none is started to give up nothing. The clear goes
+  // out once the caller's turn of the main loop is over, and not at all when text follows within
+  // that turn (as a copy does): giving the selection up and taking it back leaves a moment in
+  // which a paste already on its way to the helper is never answered, and the pasting
+  // application waits out its whole selection timeout. Replacing the text leaves no such moment.
+  void clearContents() override {
+    if (pendingClear_ != 0) return;
+    pendingClear_ = g_idle_add(
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<PasteboardProxy*>(data);
+          self->pendingClear_ = 0;
+          self->helper_->ifRunning(
+              [helper = self->helper_.get()](GDBusConnection* connection, unsigned) {
+                if (connection != nullptr) send(*helper, connection, "ClearClipboard", nullptr);
+              });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void setString(const std::string& text) override {
+    if (pendingClear_ != 0) {
+      g_source_remove(pendingClear_);
+      pendingClear_ = 0;
+    }
+    helper_->withConnection([text = glib::validUtf8(text), helper = helper_.get()](
+                                GDBusConnection* connection, unsigned) {
+      if (connection != nullptr) {
+        send(*helper, connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
+      }
+    });
+  }
+
+ private:
+  std::shared_ptr<WindowHelper> helper_;
+  guint pendingClear_ = 0;  // the idle source that sends a clear not yet overtaken by text
+};
+
+}  // namespace
+
+std::unique_ptr<Alerts> makeAlertsProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<AlertsProxy>(std::move(helper));
+}
+std::unique_ptr<ReportWindows> makeReportWindowsProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<ReportWindowsProxy>(std::move(helper));
+}
+std::unique_ptr<Pasteboard> makePasteboardProxy(std::shared_ptr<WindowHelper> helper) {
+  return std::make_unique<PasteboardProxy>(std::move(helper));
+}
+
+}  // namespace dv::platform::gio
