@@ -46,7 +46,9 @@ typedef struct {
   char* tool;
   DbusmenuMenuitem* today;
   DbusmenuMenuitem* lifetime;
-  gboolean running; /* one run at a time; an opening during a run is folded into it */
+  /* One run at a time: asking during a run asks for one more after it, since the run under
+   * way may have read its figures already. */
+  gboolean running, again;
   GString* output;
 } Floor;
 
@@ -101,18 +103,19 @@ static void apply(Floor* floor) {
   char* lifetime = json_string(floor->output->str, "lifetime_usd");
   if (today != NULL && lifetime != NULL) {
     char* label = g_strdup_printf("Zavorido ($%s today \u00B7 $%s)", today, lifetime);
-    if (strcmp(label, floor->label) != 0) {
+    if (strcmp(label, floor->label) == 0) {
+      g_free(label);
+    } else {
       g_free(floor->label);
       floor->label = label;
       g_dbus_connection_emit_signal(floor->bus, NULL, ITEM_PATH, "org.kde.StatusNotifierItem",
                                     "XAyatanaNewLabel", g_variant_new("(ss)", floor->label, ""),
                                     NULL);
-    } else {
-      g_free(label);
+      /* The rows are set only when the figures change, as the label is: setting them at
+       * every run made GetLayout slower the longer the program ran (4 ms after 3,000). */
+      set_money(floor->today, "Today", today);
+      set_money(floor->lifetime, "Lifetime", lifetime);
     }
-    /* dbusmenu sends nothing for a property set to the value it has. */
-    set_money(floor->today, "Today", today);
-    set_money(floor->lifetime, "Lifetime", lifetime);
   }
   g_free(today);
   g_free(lifetime);
@@ -123,11 +126,15 @@ typedef struct {
   gboolean eof, exited;
 } Run;
 
+static void refresh(Floor* floor);
+
 static void run_done(Run* run) {
   if (!run->eof || !run->exited) return;
-  apply(run->floor);
-  run->floor->running = FALSE;
+  Floor* floor = run->floor;
   g_free(run);
+  apply(floor);
+  floor->running = FALSE;
+  if (floor->again) refresh(floor);
 }
 
 static gboolean on_output(gint fd, GIOCondition condition, gpointer data) {
@@ -154,6 +161,7 @@ static void on_child_exit(GPid pid, gint status, gpointer data) {
 }
 
 static void refresh(Floor* floor) {
+  floor->again = floor->running;
   if (floor->running) return;
   char* argv[] = {floor->tool, "--json", "--no-log", NULL};
   GPid pid;
