@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
-.PHONY: deps configure build test run bench bench-table asan fuzz install uninstall package demo clean
+.PHONY: deps configure build test run bench bench-table asan fuzz install uninstall package demo pot clean
 
 PREFIX ?= /usr/local
 
@@ -79,6 +79,13 @@ package: build
 # or headless with screenshots in build/demo/ (see scripts/demo.sh).
 demo: build
 	@scripts/demo.sh
+
+# po/duruduze-vav.pot written anew from the texts marked in the files of po/POTFILES (see
+# docs/translations.md); `msgmerge --update po/<lang>.po po/duruduze-vav.pot` then brings a
+# translation up to date.
+pot:
+	@scripts/install-deps --check build
+	@scripts/update-pot
 
 clean:
 	rm -rf build build-asan build-fuzz build-release

@@ -48,7 +48,7 @@ BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMicrosecond);
 void BM_LoginItemStatus(benchmark::State& state) {
   Scratch dir;
   auto item = dv::platform::gio::makeLoginItem(dir.path(), "/usr/bin/duruduze-vav");
-  item->registerItem();
+  (void)item->registerItem();
   for (auto _ : state) benchmark::DoNotOptimize(item->status());
 }
 BENCHMARK(BM_LoginItemStatus)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@ set(DV_PACKAGE_CONTACT "Duruduze Vav developers <developers@zavorido.app>")
 
 set(DV_GENERATED_SHARE ${CMAKE_BINARY_DIR}/share)
 set(DV_PACKAGE_WORK ${CMAKE_BINARY_DIR}/package-files)
+include(${CMAKE_CURRENT_LIST_DIR}/DvTranslations.cmake)
 
 # --- the directories an install creates, so that uninstall can take them away again -----------
 # Recorded before anything is copied, beside the install manifest and named like it (an install
@@ -28,7 +29,7 @@ install(CODE "
     foreach(dir ${CMAKE_INSTALL_BINDIR} ${DV_INSTALL_HELPERDIR} ${DV_INSTALL_RESOURCEDIR}/icons
                 ${DV_INSTALL_ICONDIR}/hicolor/scalable/apps
                 ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
-                ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
+                ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR} ${DV_LOCALE_INSTALL_DIRS})
       set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
       # Up to the first directory that exists: a new prefix is the install's own too.
       while(NOT EXISTS \"\${path}\")
@@ -43,12 +44,15 @@ install(CODE "
 
 # --- desktop entry: its Exec names the installed executable, known only when installing -------
 # One template for the installed entry and the autostart entry the login item writes: the names
-# are filled in now, Exec is left for the install step (and replaced by the login item).
+# are filled in now, Exec is left for the install step (and replaced by the login item). The
+# installed entry carries the translations; the autostart entry is the English one.
 set(DV_DESKTOP_EXEC "@DV_DESKTOP_EXEC@")
 set(DV_DESKTOP_TEMPLATE ${DV_PACKAGE_WORK}/${DV_APP_ID}.desktop.in)
 configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.desktop.in ${DV_DESKTOP_TEMPLATE} @ONLY)
+set(DV_DESKTOP_TRANSLATED ${DV_PACKAGE_WORK}/translated/${DV_APP_ID}.desktop.in)
+dv_translate_desktop(${DV_DESKTOP_TEMPLATE} ${DV_DESKTOP_TRANSLATED})
 install(CODE "
-  set(DV_DESKTOP_TEMPLATE \"${DV_DESKTOP_TEMPLATE}\")
+  set(DV_DESKTOP_TEMPLATE \"${DV_DESKTOP_TRANSLATED}\")
   set(DV_DESKTOP_NAME \"${DV_APP_ID}.desktop\")
   set(DV_PROGRAM_NAME \"${DV_PROGRAM_NAME}\")
   set(DV_DESKTOP_WORK \"${DV_PACKAGE_WORK}/install\")
@@ -57,9 +61,19 @@ install(CODE "
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DvInstallDesktopEntry.cmake)
 
 # --- metainfo -----------------------------------------------------------------------------------
+# Named as the installed file, so that msgfmt finds AppStream's rules for it by its name.
+set(DV_METAINFO_TEMPLATE ${DV_PACKAGE_WORK}/metainfo/${DV_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.metainfo.xml.in ${DV_METAINFO_TEMPLATE}
+               @ONLY)
 set(DV_METAINFO ${DV_GENERATED_SHARE}/metainfo/${DV_APP_ID}.metainfo.xml)
-configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_APP_ID}.metainfo.xml.in ${DV_METAINFO} @ONLY)
+dv_translate_metainfo(${DV_METAINFO_TEMPLATE} ${DV_METAINFO})
 install(FILES ${DV_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# --- the translations' catalogues ---------------------------------------------------------------
+foreach(lang IN LISTS DV_LINGUAS)
+  install(FILES ${DV_LOCALE_BUILD_DIR}/${lang}/LC_MESSAGES/${DV_GETTEXT_DOMAIN}.mo
+          DESTINATION ${DV_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()
 
 # --- man page and changelog, compressed the way Debian ships them (-n: no name or time stamp) --
 find_program(DV_GZIP gzip REQUIRED)
@@ -73,7 +87,8 @@ foreach(plain ${DV_MAN_PAGE} ${DV_CHANGELOG})
     COMMAND ${DV_GZIP} -9 -n -c ${plain} > ${plain}.gz
     DEPENDS ${plain})
 endforeach()
-add_custom_target(dv_package_files ALL DEPENDS ${DV_MAN_PAGE}.gz ${DV_CHANGELOG}.gz)
+add_custom_target(dv_package_files ALL DEPENDS ${DV_MAN_PAGE}.gz ${DV_CHANGELOG}.gz
+                  ${DV_DESKTOP_TRANSLATED} ${DV_METAINFO})
 install(FILES ${DV_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # --- licence: the Debian copyright file, and the changelog Debian wants beside it ---------------

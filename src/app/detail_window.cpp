@@ -1,5 +1,7 @@
 #include "app/detail_window.h"
 
+#include "i18n/i18n.h"
+
 namespace dv::app {
 
 // The layout's defaults are the report window's fixed look: 680 x 480, dark grey, monospaced
@@ -19,9 +21,11 @@ void DetailWindowController::update(const std::string& title, const std::string&
 }
 
 void DetailWindowController::replace(const std::string& title, const std::string& body) {
-  if (window_->hasWindow()) window_->setTitle("Zavorido \u2014 " + title);
+  // TRANSLATORS: a report window's title; {0} names the report ("earnings", "ad history").
+  if (window_->hasWindow()) window_->setTitle(i18n::fill(_("Zavorido \u2014 {0}"), {title}));
   // Only truly empty text gets the placeholder; white space alone is shown as it is.
-  window_->setText(body.empty() ? "(no output)" : body);
+  // TRANSLATORS: a report window's text when the tool printed nothing.
+  window_->setText(body.empty() ? _("(no output)") : body);
   window_->scrollToBeginning();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "i18n/i18n.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/terminal_script.h"
 
@@ -11,7 +12,7 @@ namespace dv::app {
 
 namespace {
 constexpr unsigned kToolMode = 0755;
-constexpr int kInstall = 1000;
+constexpr int kInstall = platform::kFirstAlertButton;
 }  // namespace
 
 // Every failure stops quietly: launch goes on and the tool locator finds whatever it finds.
@@ -40,17 +41,17 @@ void AppDelegate::installBundledCLIIfNeeded() {
   const std::string shipped = *resources + "/glimmet";
   if (!files.isExecutableFile(shipped)) return;
 
-  if (!files.createDirectories(directory)) return;
+  if (!files.createDirectories(directory).ok()) return;
 
   if (shipped.starts_with("/usr/")) {
     const std::optional<std::string> link = files.symlinkToTemporary(shipped, directory);
-    if (link && !files.rename(*link, target)) files.remove(*link);
+    if (link && !files.rename(*link, target).ok()) (void)files.remove(*link);
     return;
   }
   const std::optional<std::string> temporary = files.copyToTemporary(shipped, directory);
   if (!temporary) return;
-  if (!files.setPermissions(*temporary, kToolMode) || !files.rename(*temporary, target)) {
-    files.remove(*temporary);
+  if (!files.setPermissions(*temporary, kToolMode).ok() || !files.rename(*temporary, target).ok()) {
+    (void)files.remove(*temporary);
   }
 }
 
@@ -63,7 +64,7 @@ bool AppDelegate::hasWorkingPython(const platform::FileSystem& files,
 
 void AppDelegate::offerPythonInstall() {
   platform::AlertSpec alert;
-  alert.messageText = "Finish setup: install Python";
+  alert.messageText = _("Finish setup: install Python");
   alert.informativeText = settings_.pythonOfferText;
   alert.buttons = settings_.pythonOfferButtons;
   if (platform_.alerts.runModal(alert) != kInstall) return;
@@ -75,16 +76,17 @@ void AppDelegate::offerPythonInstall() {
 // is passed over quietly.
 void AppDelegate::installPython() {
   if (!settings_.pythonPackage.empty() &&
-      platform_.packages.installPackages({settings_.pythonPackage})) {
+      platform_.packages.installPackages({settings_.pythonPackage}).ok()) {
     return;
   }
   if (!settings_.pythonInstallCommand.empty()) {
     std::unique_ptr<platform::Script> script = platform_.scripts.makeScript(
         toolbridge::terminalRunCommandScript(settings_.pythonInstallCommand));
-    if (script && !script->execute()) return;
+    if (script && script->execute().ok()) return;
   }
   if (settings_.installerExecutable.empty()) return;
-  platform_.processes.launchDetached(settings_.installerExecutable, settings_.installerArguments);
+  (void)platform_.processes.launchDetached(settings_.installerExecutable,
+                                           settings_.installerArguments);
 }
 
 }  // namespace dv::app

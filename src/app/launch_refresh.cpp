@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/app_delegate.h"
+#include "i18n/i18n.h"
 #include "presentation/bar_title.h"
 #include "reports/decode.h"
 #include "toolbridge/glimmet.h"
@@ -18,7 +19,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   installBundledCLIIfNeeded();
 
   statusItem_ = platform_.statusBar.makeStatusItem();
-  setTitle(presentation::kPlaceholderTitle, color(presentation::ColorRole::dim));
+  setTitle(_(presentation::kPlaceholderTitle), color(presentation::ColorRole::dim));
 
   // The status item belongs to the controller, so its callbacks must not keep it alive.
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -116,10 +117,14 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
   if (toolChanged && toolMissing) {
     std::string places;
     for (const std::string& place : searched) places += (places.empty() ? "" : ", ") + place;
-    platform_.log.line("glimmet not found or cannot be started; looked in " + places);
+    // TRANSLATORS: a log line; {0} lists the places searched, separated by commas.
+    platform_.log.line(
+        i18n::fill(_("glimmet not found or cannot be started; looked in {0}"), {places}));
   }
-  if (!noDescriptor.empty() && !outOfDescriptors_)
-    platform_.log.line("glimmet could not be started: " + noDescriptor);
+  if (!noDescriptor.empty() && !outOfDescriptors_) {
+    // TRANSLATORS: a log line; {0} is the reason, in the C library's words.
+    platform_.log.line(i18n::fill(_("glimmet could not be started: {0}"), {noDescriptor}));
+  }
   outOfDescriptors_ = !noDescriptor.empty();
   updateTitle();
   if (changed || toolChanged) rebuildMenu();

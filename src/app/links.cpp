@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 #include "app/url.h"
+#include "i18n/i18n.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/terminal_script.h"
 
@@ -24,10 +25,11 @@ void AppDelegate::openSite() {
 // whoever reads the session's log. The link has parsed, so it is printable ASCII; only its
 // length needs bounding.
 void AppDelegate::openLink(const std::string& link) {
-  if (platform_.workspace.openURL(link)) return;
+  if (platform_.workspace.openURL(link).ok()) return;
   constexpr std::size_t kShown = 200;
   const std::string shown = link.size() <= kShown ? link : link.substr(0, kShown) + "\u2026";
-  platform_.log.line("cannot open " + shown + ": no handler accepted the link");
+  // TRANSLATORS: a log line; {0} is a web address.
+  platform_.log.line(i18n::fill(_("cannot open {0}: no handler accepted the link"), {shown}));
 }
 
 void AppDelegate::openWatch() {
@@ -43,31 +45,30 @@ void AppDelegate::runInTerminal(const std::string& subcommand) {
   std::unique_ptr<platform::Script> script =
       platform_.scripts.makeScript(toolbridge::terminalRunScript(path, subcommand));
   if (!script) return;
-  const std::optional<platform::ScriptError> error = script->execute();
-  if (!error) return;
+  const platform::Result done = script->execute();
+  if (done.ok()) return;
   platform::AlertSpec alert;
-  alert.messageText = "Couldn't open Terminal";
-  alert.informativeText = error->message.value_or(
-      "Grant Automation permission for Terminal in System Settings \u25B8 Privacy & Security "
-      "\u25B8 Automation.");
+  alert.messageText = _("Couldn't open Terminal");
+  alert.informativeText = done.message().value_or(
+      _("Grant Automation permission for Terminal in System Settings \u25B8 Privacy & Security "
+        "\u25B8 Automation."));
   platform_.alerts.runModal(alert);
 }
 
 // The status is read anew on every choice, so a second choice undoes the first. Register covers
 // every status but enabled, including one still waiting for the user's approval.
 void AppDelegate::toggleLogin() {
-  const std::optional<std::string> failure =
-      platform_.loginItem.status() == platform::LoginItemStatus::enabled
-          ? platform_.loginItem.unregisterItem()
-          : platform_.loginItem.registerItem();
+  const platform::Result done = platform_.loginItem.status() == platform::LoginItemStatus::enabled
+                                    ? platform_.loginItem.unregisterItem()
+                                    : platform_.loginItem.registerItem();
   // Even a failed call may have changed the status, so the check mark is redrawn either way,
   // from the status read anew, before the alert holds the main thread.
   opening_.reset();
   rebuildMenu();
-  if (!failure) return;
+  if (done.ok()) return;
   platform::AlertSpec alert;
-  alert.messageText = "Couldn't change login item";
-  alert.informativeText = *failure;
+  alert.messageText = _("Couldn't change login item");
+  alert.informativeText = done.message().value_or("");
   platform_.alerts.runModal(alert);
 }
 

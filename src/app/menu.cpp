@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "app/app_delegate.h"
 #include "app/menu_actions.h"
 #include "presentation/menu_builder.h"
@@ -34,9 +32,7 @@ platform::MenuItemKind kindOf(EntryKind kind) {
 void AppDelegate::rebuildMenu() {
   if (!statusItem_ || !statusItem_->hasMenu()) return;
 
-  // The report is lent to the builder, not copied: it may hold megabytes of the tool's text.
   presentation::MenuInputs inputs;
-  inputs.status = std::move(lastStatus_);
   inputs.update = lastUpdate_;
   inputs.mode = currentMode();
   inputs.loginItemEnabled = loginItemEnabled();
@@ -53,7 +49,7 @@ void AppDelegate::rebuildMenu() {
     if (e.style) item.style = platform::MenuItemStyle{color(*e.style)};
     if (e.action) item.action = std::string(menuActionRow(*e.action).name);
     item.keyEquivalent = e.keyEquivalent;
-    item.enabled = e.enabled && (e.action.has_value() || !e.submenu.empty());
+    item.enabled = e.enabled;
     if (e.state) {
       item.state =
           *e.state == EntryState::on ? platform::MenuItemState::on : platform::MenuItemState::off;
@@ -61,11 +57,11 @@ void AppDelegate::rebuildMenu() {
     item.representedObject = e.representedObject;
     item.toolTip = e.toolTip;
     for (const MenuEntry& child : e.submenu) item.submenu.push_back(self(child, self));
+    item.enabled = platform::isSelectable(item);
     return item;
   };
 
-  const std::vector<MenuEntry> entries = presentation::buildMenu(inputs);
-  lastStatus_ = std::move(inputs.status);
+  const std::vector<MenuEntry> entries = presentation::buildMenu(lastStatus_, inputs);
   std::vector<platform::MenuItem> items;
   for (const MenuEntry& e : entries) items.push_back(translate(e, translate));
   statusItem_->setMenuItems(items);

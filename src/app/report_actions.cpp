@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/app_delegate.h"
+#include "i18n/i18n.h"
 #include "presentation/display_text.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/tool_output.h"
@@ -14,7 +15,9 @@ namespace dv::app {
 void AppDelegate::openDetail(const std::string& title, std::vector<std::string> arguments) {
   std::string command;
   for (const std::string& a : arguments) command += (command.empty() ? "" : " ") + a;
-  detail_.present("\u2026", "Running glimmet " + command + "\u2026");
+  // TRANSLATORS: a report window's text while the tool runs; {0} is the tool's command line
+  // ("earnings", "history"), which stays as it is.
+  detail_.present("\u2026", i18n::fill(_("Running glimmet {0}\u2026"), {command}));
 
   latestReport_ = arguments;
   if (reportRuns_[arguments].request()) startReport(title, std::move(arguments));
@@ -45,25 +48,29 @@ void AppDelegate::finishReport(const std::string& title, std::vector<std::string
 }
 
 void AppDelegate::showEarnings() {
-  openDetail("earnings", {"earnings"});
+  // TRANSLATORS: the names of the reports, shown in their window's title after "Zavorido — ".
+  openDetail(_("earnings"), {"earnings"});
 }
 void AppDelegate::showHistory() {
-  openDetail("ad history", {"history"});
+  // TRANSLATORS: a report window's name: the ads shown so far.
+  openDetail(_("ad history"), {"history"});
 }
 void AppDelegate::showDaily() {
-  openDetail("daily", {"daily"});
+  // TRANSLATORS: the chart reports' names, in their window's title after "Zavorido — ".
+  openDetail(_("daily"), {"daily"});
 }
 void AppDelegate::showWeekly() {
-  openDetail("weekly", {"weekly"});
+  openDetail(_("weekly"), {"weekly"});
 }
 void AppDelegate::showMonthly() {
-  openDetail("monthly", {"monthly"});
+  openDetail(_("monthly"), {"monthly"});
 }
 void AppDelegate::showYearly() {
-  openDetail("yearly", {"yearly"});
+  openDetail(_("yearly"), {"yearly"});
 }
 void AppDelegate::showStatus() {
-  openDetail("status & auth", {"auth"});
+  // TRANSLATORS: a report window's name: the tool's state and its sign-in ("auth").
+  openDetail(_("status & auth"), {"auth"});
 }
 
 }  // namespace dv::app

@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "presentation/bar_title.h"
 #include "presentation/menu_builder.h"
 
@@ -15,15 +16,16 @@ namespace {
 const char* healthWords(platform::Health health) {
   switch (health) {
     case platform::Health::healthy:
-      return "healthy";
+      // TRANSLATORS: the tool's health in the panel icon's tooltip, after "Duruduze Vav · ".
+      return _("healthy");
     case platform::Health::degraded:
-      return "degraded";
+      return _("degraded");
     case platform::Health::failing:
-      return "failing";
+      return _("failing");
     case platform::Health::unknown:
       break;
   }
-  return "no report yet";
+  return _("no report yet");
 }
 
 }  // namespace
@@ -43,11 +45,15 @@ void AppDelegate::setTitle(const std::string& title, const platform::Color& colo
   std::string text = std::string(build::kAppName) + " \u00B7 " + healthWords(health);
   const bool showsFigures = color == this->color(ColorRole::fg);
   if (showsFigures && figuresTime_) {
-    text += "\nUpdated " + platform_.clock.localHoursMinutes(*figuresTime_);
+    // TRANSLATORS: the tooltip's second line; {0} is a time of day in the locale's form.
+    text += "\n" + i18n::fill(_("Updated {0}"), {platform_.clock.localHoursMinutes(*figuresTime_)});
   } else if (figuresTime_) {
-    text += "\nNo new figures since " + platform_.clock.localHoursMinutes(*figuresTime_);
+    // TRANSLATORS: the tooltip's second line when the figures are old; {0} is a time of day.
+    text += "\n" + i18n::fill(_("No new figures since {0}"),
+                              {platform_.clock.localHoursMinutes(*figuresTime_)});
   } else if (lastStatus_) {
-    text += "\nNo figures yet";
+    text += "\n";
+    text += _("No figures yet");
   }
   statusItem_->setToolTip(title, text);
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/url.h"
+#include "i18n/i18n.h"
 #include "presentation/display_text.h"
 #include "reports/decode.h"
 #include "toolbridge/glimmet.h"
@@ -10,7 +11,7 @@
 namespace dv::app {
 
 namespace {
-constexpr int kDownload = 1000;
+constexpr int kDownload = platform::kFirstAlertButton;
 constexpr int kCopyCommand = 1001;
 }  // namespace
 
@@ -61,7 +62,7 @@ void AppDelegate::downloadAppUpdate() {
   }
 
   platform::AlertSpec alert;
-  alert.messageText = "Update Duruduze Vav";
+  alert.messageText = _("Update Duruduze Vav");
   if (!version.empty()) alert.messageText += " \u2192 " + version;
   alert.informativeText = settings_.upgradeTextBefore + command + settings_.upgradeTextAfter;
   alert.buttons = settings_.upgradeButtons;

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "i18n/i18n.h"
+
 namespace dv::entry {
 namespace {
 
@@ -63,17 +65,17 @@ app::AppSettings linuxSettings(std::string siteURL, std::string siteName, Packag
   s.pythonPackage = "python3";
   const bool dnf = manager == PackageManager::dnf;
   s.pythonInstallCommand = dnf ? "sudo dnf install python3" : "sudo apt install python3";
-  s.upgradeTextBefore = "Installed with a package manager? Run:\n    ";
+  s.upgradeTextBefore = _("Installed with a package manager? Run:\n    ");
   s.upgradeTextAfter =
-      "\n\nOtherwise download the new version from the website and install it over this one.";
-  s.upgradeButtons = {"Download", "Copy command", "Cancel"};
+      _("\n\nOtherwise download the new version from the website and install it over this one.");
+  s.upgradeButtons = {_("Download"), _("Copy command"), _("Cancel")};
   s.defaultUpgradeCommand =
       dnf ? "sudo dnf upgrade duruduze-vav" : "sudo apt install --only-upgrade duruduze-vav";
   s.pythonOfferText =
-      "Duruduze Vav reads your earnings with a small Python tool, and Python 3 is not installed. "
-      "Install it now? Your system will ask for your password; earnings appear once it "
-      "finishes.";
-  s.pythonOfferButtons = {"Install", "Later"};
+      _("Duruduze Vav reads your earnings with a small Python tool, and Python 3 is not "
+        "installed. Install it now? Your system will ask for your password; earnings appear "
+        "once it finishes.");
+  s.pythonOfferButtons = {_("Install"), _("Later")};
   return s;
 }
 

@@ -12,12 +12,15 @@
 #include "app/command_line.h"
 #include "build_info.h"
 #include "entry/linux_settings.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_platform.h"
 #include "platform/linux/gio/single_instance.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/regular_file.h"
 #include "toolbridge/tool_output.h"
 
 int main(int argc, char** argv) {
+  dv::platform::gio::useUserLanguage();
   // --- the command line: answered before anything is connected ------------------------------
   const dv::app::CommandLine options =
       dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
   const dv::platform::posix::FileContents osRelease =
       dv::platform::posix::readRegularFile("/etc/os-release");
   if (!osRelease.message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", dv::build::kProgramName, osRelease.message.c_str());
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, osRelease.message);
   }
   dv::app::AppSettings settings = dv::entry::linuxSettings(
       dv::build::kSiteUrl, dv::build::kSiteName, dv::entry::packageManagerFor(osRelease.bytes));
@@ -53,10 +56,9 @@ int main(int argc, char** argv) {
   // anything else uses the shared connection. It shows nothing yet.
   auto desktop = dv::platform::gio::makeLinuxPlatform();
   if (!desktop) {
-    std::fprintf(stderr,
-                 "%s: no D-Bus session bus (run it inside your desktop session, or "
-                 "start one with dbus-run-session)\n",
-                 dv::build::kProgramName);
+    dv::platform::posix::writeDiagnosticLine(
+        dv::build::kProgramName, _("no D-Bus session bus (run it inside your desktop session, or "
+                                   "start one with dbus-run-session)"));
     return 1;
   }
   // Held until the process ends: it is the claim on the session's one instance.
@@ -64,12 +66,17 @@ int main(int argc, char** argv) {
   const auto instance = dv::platform::gio::claimSingleInstance();
   if (instance->claim() == Claim::anotherRuns) return 0;
   if (instance->claim() == Claim::anotherSilent) {
-    const std::string process =
-        instance->holder() ? " (process " + std::to_string(*instance->holder()) + ")" : "";
-    std::fprintf(stderr,
-                 "%s: another instance%s holds the name %s on the session bus and is not "
-                 "answering; not starting a second one\n",
-                 dv::build::kProgramName, process.c_str(), dv::build::kAppId);
+    // TRANSLATORS: {0} is a D-Bus name; {1} is a process number.
+    const std::string line =
+        instance->holder()
+            ? dv::i18n::fill(_("another instance (process {1}) holds the name {0} on the session "
+                               "bus and is not answering; not starting a second one"),
+                             {dv::build::kAppId, std::to_string(*instance->holder())})
+            // TRANSLATORS: {0} is a D-Bus name.
+            : dv::i18n::fill(_("another instance holds the name {0} on the session bus and is "
+                               "not answering; not starting a second one"),
+                             {dv::build::kAppId});
+    dv::platform::posix::writeDiagnosticLine(dv::build::kProgramName, line);
     return 1;
   }
   dv::platform::Platform platform = desktop->platform();

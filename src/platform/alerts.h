@@ -5,6 +5,9 @@
 
 namespace dv::platform {
 
+// What runModal answers for the first button; the i-th answers kFirstAlertButton + i.
+constexpr int kFirstAlertButton = 1000;
+
 struct AlertSpec {
   std::string messageText;
   std::string informativeText;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace dv::platform {
 
 struct CaptureRequest {
@@ -38,9 +40,9 @@ class ChildProcesses {
   // to the end and reaps it. At the timeout the group is asked to terminate, then killed after a
   // short grace period. Blocks for at most timeout + grace + a bounded drain time.
   virtual CaptureResult runAndCapture(const CaptureRequest& request) const = 0;
-  // Starts a detached child and returns without waiting for it. False when it cannot start.
-  virtual bool launchDetached(const std::string& executable,
-                              const std::vector<std::string>& arguments) const = 0;
+  // Starts a detached child and returns without waiting for it. A failure when it cannot start.
+  virtual Result launchDetached(const std::string& executable,
+                                const std::vector<std::string>& arguments) const = 0;
   // Quit: ends every run in flight and whatever the runs left behind (processes that left the
   // run's process group included): a terminate request first, then a kill, returning within
   // about a second. Runs asked for afterwards fail to launch. Any thread; called once.

@@ -12,7 +12,8 @@ class Clock {
 
   virtual ~Clock() = default;
   virtual TimePoint now() const = 0;
-  // `time` in the user's local time zone as 24-hour "HH:MM" ("14:05", "09:30").
+  // `time` in the user's local time zone as hours and minutes: 24-hour "HH:MM" ("14:05",
+  // "09:30"), or the 12-hour form ("2:05 PM") where the user's locale keeps the time so.
   virtual std::string localHoursMinutes(TimePoint time) const = 0;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include "platform/result.h"
 
 namespace dv::platform {
 
@@ -12,9 +11,9 @@ class LoginItem {
  public:
   virtual ~LoginItem() = default;
   virtual LoginItemStatus status() const = 0;
-  // Nothing on success; a readable description of the failure otherwise.
-  virtual std::optional<std::string> registerItem() = 0;
-  virtual std::optional<std::string> unregisterItem() = 0;
+  // A failure always carries a readable description.
+  virtual Result registerItem() = 0;
+  virtual Result unregisterItem() = 0;
 };
 
 }  // namespace dv::platform

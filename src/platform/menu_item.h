@@ -34,4 +34,10 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
+// Whether the user can choose the row: an enabled one that triggers an action or opens a
+// submenu. Any other row (a header, an info line) is shown disabled, whatever `enabled` says.
+inline bool isSelectable(const MenuItem& item) {
+  return item.enabled && (!item.action.empty() || !item.submenu.empty());
+}
+
 }  // namespace dv::platform

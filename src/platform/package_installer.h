@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace dv::platform {
 
 // The desktop's package service, which installs distribution packages with its own
@@ -11,8 +13,8 @@ class PackageInstaller {
  public:
   virtual ~PackageInstaller() = default;
   // Hands the request to the service and returns at once, without waiting for the install.
-  // False when no service runs or the request could not be sent.
-  virtual bool installPackages(const std::vector<std::string>& packages) = 0;
+  // A failure when no service runs or the request could not be sent.
+  virtual Result installPackages(const std::vector<std::string>& packages) = 0;
 };
 
 }  // namespace dv::platform

@@ -1,22 +1,18 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
-namespace dv::platform {
+#include "platform/result.h"
 
-// What a failed script execution reports. `message` is a readable description when known.
-struct ScriptError {
-  std::optional<std::string> message;
-};
+namespace dv::platform {
 
 class Script {
  public:
   virtual ~Script() = default;
   // Runs synchronously on the main thread. The script's own result is discarded.
-  // Returns error information on failure, nothing on success.
-  virtual std::optional<ScriptError> execute() = 0;
+  // A failure carries a readable description when one is known.
+  virtual Result execute() = 0;
 };
 
 // Compiles terminal scripts. Main thread only.

@@ -18,7 +18,7 @@ BarTitle barTitle(const std::optional<reports::Status>& status, DisplayMode mode
     const std::string total = cleanToolText(*status->earnings->lifetime_usd, kTitleCharacters);
     return {capText(mode.title(today, total), kTitleCharacters), ColorRole::fg};
   }
-  return {kOfflineTitle, ColorRole::dim};
+  return {_(kOfflineTitle), ColorRole::dim};
 }
 
 }  // namespace dv::presentation

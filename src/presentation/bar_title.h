@@ -3,14 +3,18 @@
 #include <optional>
 #include <string>
 
+#include "i18n/i18n.h"
 #include "presentation/color_role.h"
 #include "presentation/display_mode.h"
 #include "reports/status.h"
 
 namespace dv::presentation {
 
-inline constexpr const char* kPlaceholderTitle = "Zavorido (\u2026)";
-inline constexpr const char* kOfflineTitle = "Zavorido (offline)";
+// The titles without figures, marked for translation (N_): shown through _().
+// TRANSLATORS: the panel's title until the first report came. "Zavorido" is the product's name.
+inline constexpr const char* kPlaceholderTitle = N_("Zavorido (\u2026)");
+// TRANSLATORS: the panel's title while no live figures are known.
+inline constexpr const char* kOfflineTitle = N_("Zavorido (offline)");
 
 struct BarTitle {
   std::string text;

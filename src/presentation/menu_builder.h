@@ -12,8 +12,8 @@
 
 namespace dv::presentation {
 
+// What the menu shows besides the report.
 struct MenuInputs {
-  std::optional<reports::Status> status;
   std::optional<reports::UpdateInfo> update;
   DisplayMode mode = DisplayMode::full;
   bool loginItemEnabled = false;
@@ -21,8 +21,10 @@ struct MenuInputs {
   bool toolMissing = false;  // no tool found, or it cannot start
 };
 
-// The complete menu, in order, for the given state. Pure.
-std::vector<MenuEntry> buildMenu(const MenuInputs& inputs);
+// The complete menu, in order, for the given report (lent, never copied: it may hold megabytes
+// of the tool's text) and state. Pure.
+std::vector<MenuEntry> buildMenu(const std::optional<reports::Status>& status,
+                                 const MenuInputs& inputs);
 
 // The header's colour: dim without a status, err for an error word in the health, ok only for
 // health "ok" and nothing degraded, warn otherwise.

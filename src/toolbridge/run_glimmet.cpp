@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "i18n/i18n.h"
 #include "toolbridge/glimmet.h"
 #include "toolbridge/utf8.h"
 
@@ -29,24 +30,30 @@ std::vector<std::string> toolVariables(std::vector<std::string> inherited, const
 std::string runDescription(const platform::CaptureRequest& request,
                            const platform::CaptureResult& result,
                            std::chrono::steady_clock::duration elapsed) {
-  std::string line = "ran glimmet";
-  for (const std::string& argument : request.arguments) line += " " + argument;
-  if (result.launchError) return line + ": not started (" + *result.launchError + ")";
-  line += ": ";
-  if (result.exitStatus) {
-    line += "exit status " + std::to_string(*result.exitStatus);
-  } else if (result.terminatingSignal) {
-    line += "stopped by signal " + std::to_string(*result.terminatingSignal);
-  } else {
-    line += "exit status unknown";
+  std::string command = "glimmet";
+  for (const std::string& argument : request.arguments) command += " " + argument;
+  if (result.launchError) {
+    // TRANSLATORS: a --verbose line; {0} is the command line, {1} why it did not start.
+    return i18n::fill(_("ran {0}: not started ({1})"), {command, *result.launchError});
   }
-  if (result.timedOut) line += " after the timeout";
+  std::string ending;
+  if (result.exitStatus) {
+    // TRANSLATORS: how a run of the tool ended, in a --verbose line; {0} is a number.
+    ending = i18n::fill(_("exit status {0}"), {std::to_string(*result.exitStatus)});
+  } else if (result.terminatingSignal) {
+    ending = i18n::fill(_("stopped by signal {0}"), {std::to_string(*result.terminatingSignal)});
+  } else {
+    ending = _("exit status unknown");
+  }
+  if (result.timedOut) ending += _(" after the timeout");
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f s", std::chrono::duration<double>(elapsed).count());
-  line += ", ";
-  line += seconds;
-  line += ", " + std::to_string(result.output.size()) + " bytes read";
-  return line;
+  std::snprintf(seconds, sizeof seconds, "%.3f", std::chrono::duration<double>(elapsed).count());
+  const std::size_t bytes = result.output.size();
+  // TRANSLATORS: a --verbose line: {0} the command line, {1} how it ended, {2} seconds taken,
+  // {3} the number of bytes it printed.
+  return i18n::fill(_n("ran {0}: {1}, {2} s, {3} byte read", "ran {0}: {1}, {2} s, {3} bytes read",
+                       static_cast<unsigned long>(bytes)),
+                    {command, ending, seconds, std::to_string(bytes)});
 }
 
 platform::CaptureResult capture(const ToolEnvironment& env,
@@ -100,12 +107,16 @@ std::string reportCutNote(std::size_t limitBytes) {
   else if (limitBytes >= kKiB && limitBytes % kKiB == 0)
     size = std::to_string(limitBytes / kKiB) + " KiB";
   else
-    size = std::to_string(limitBytes) + " bytes";
-  return "\u2014 the report was cut at " + size;
+    size = i18n::fill(_n("{0} byte", "{0} bytes", static_cast<unsigned long>(limitBytes)),
+                      {std::to_string(limitBytes)});
+  // TRANSLATORS: the last line of a report the tool printed too much of; {0} is a size.
+  return "\u2014 " + i18n::fill(_("the report was cut at {0}"), {size});
 }
 
 std::string reportTimeoutNote(std::chrono::duration<double> timeout) {
-  return "\u2014 glimmet did not finish within " + secondsText(timeout.count()) + " s";
+  // TRANSLATORS: the last line of a report the tool took too long for; {0} is in seconds.
+  return "\u2014 " +
+         i18n::fill(_("glimmet did not finish within {0} s"), {secondsText(timeout.count())});
 }
 
 bool isNoDescriptorFailure(std::string_view output) {

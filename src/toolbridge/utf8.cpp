@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
 #include "toolbridge/glimmet.h"
 
 namespace dv::toolbridge {
@@ -26,27 +27,8 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-// One U+FFFD for each maximal ill-formed start, as the Unicode standard recommends and ICU reads
-// it: "\xE2\x82" before a space is one replacement, "\xC0\xAF" (no character can start with C0)
-// is two.
 std::string decodeUtf8Lossy(std::string_view bytes) {
-  if (isValidUtf8(bytes)) return std::string(bytes);
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 2);
-  const uint8_t* data = bytesOf(bytes);
-  const auto length = static_cast<int64_t>(bytes.size());
-  for (int64_t i = 0; i < length;) {
-    const int64_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(data, i, length, c);
-    if (c < 0) {
-      text += "\xEF\xBF\xBD";
-    } else {
-      text.append(
-          bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-  }
-  return text;
+  return platform::lossyUtf8(bytes);
 }
 
 void dropCutCharacter(std::string& text) {

@@ -13,9 +13,9 @@ constexpr const char* kBin = "/home/tester/.local/bin";
 class FirstRunTest : public ControllerTest {
  public:
   FirstRunTest() {
-    fake.files.remove(kInstalledTool);
-    fake.files.remove(kBin);
-    fake.files.remove("/home/tester/.local");
+    (void)fake.files.remove(kInstalledTool);
+    (void)fake.files.remove(kBin);
+    (void)fake.files.remove("/home/tester/.local");
     fake.bundle.resources = kResources;
     fake.files.addFile(kShipped, "shipped tool", 0755);
     fake.journal.clear();
@@ -132,17 +132,20 @@ TEST_P(NoShippedToolTest, NothingHappensAndLaunchGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, NoShippedToolTest,
-    ::testing::Values(
-        NoShippedToolCase{"NoResourcesDirectory",
-                          [](fakes::FakePlatform& f) { f.bundle.resources.reset(); }},
-        NoShippedToolCase{"NotExecutable",
-                          [](fakes::FakePlatform& f) { f.files.setPermissions(kShipped, 0644); }},
-        NoShippedToolCase{"Missing", [](fakes::FakePlatform& f) { f.files.remove(kShipped); }},
-        NoShippedToolCase{"ADirectory",
-                          [](fakes::FakePlatform& f) {
-                            f.files.remove(kShipped);
-                            f.files.addDirectory(kShipped);
-                          }}),
+    ::testing::Values(NoShippedToolCase{"NoResourcesDirectory",
+                                        [](fakes::FakePlatform& f) { f.bundle.resources.reset(); }},
+                      NoShippedToolCase{"NotExecutable",
+                                        [](fakes::FakePlatform& f) {
+                                          (void)f.files.setPermissions(kShipped, 0644);
+                                        }},
+                      NoShippedToolCase{
+                          "Missing",
+                          [](fakes::FakePlatform& f) { (void)f.files.remove(kShipped); }},
+                      NoShippedToolCase{"ADirectory",
+                                        [](fakes::FakePlatform& f) {
+                                          (void)f.files.remove(kShipped);
+                                          f.files.addDirectory(kShipped);
+                                        }}),
     [](const ::testing::TestParamInfo<NoShippedToolCase>& info) {
       return std::string(info.param.name);
     });

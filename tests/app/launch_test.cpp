@@ -23,7 +23,7 @@ TEST_F(ControllerTest, ConstructionBuildsTheHiddenReportWindowAndNothingElse) {
 TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
   // A machine without an installed tool, so that the install is part of the sequence.
   fakes::FakePlatform& f = fake;
-  f.files.setPermissions(kInstalledTool, 0644);
+  (void)f.files.setPermissions(kInstalledTool, 0644);
   f.bundle.resources = "/opt/app/share/duruduze-vav";
   f.files.addFile("/opt/app/share/duruduze-vav/glimmet", "tool", 0755);
   f.journal.clear();

@@ -91,7 +91,7 @@ TEST_F(ControllerTest, AnUpgradeCommandInTheReportIsShownUnchangedOnLinux) {
 }
 
 TEST_F(ControllerTest, OnLinuxTheToolIsLookedForInTheLinuxPlacesWithAMatchingPath) {
-  fake.files.remove(kInstalledTool);
+  (void)fake.files.remove(kInstalledTool);
   fake.files.addFile("/opt/homebrew/bin/glimmet", "#!/bin/sh\n", 0755);
   fake.files.addFile("/usr/bin/glimmet", "#!/bin/sh\n", 0755);
   make(entry::linuxSettings(kSiteURL, kSiteName));

@@ -16,7 +16,7 @@ class MissingToolTest : public ControllerTest {
 };
 
 TEST_F(MissingToolTest, NoToolAnywhereSaysSoInTheHeaderAndOnceInTheLog) {
-  fake.files.remove(kInstalledTool);
+  (void)fake.files.remove(kInstalledTool);
   fake.bundle.resources = "/opt/dv/share/duruduze-vav";  // with no shipped tool in it
   make(entry::linuxSettings(kSiteURL, kSiteName));
   launch();

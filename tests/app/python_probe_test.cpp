@@ -12,7 +12,7 @@ constexpr const char* kOfferText =
 // A machine without any python3 unless the test puts one somewhere.
 class PythonProbeTest : public ControllerTest {
  public:
-  PythonProbeTest() { fake.files.remove("/usr/local/bin/python3"); }
+  PythonProbeTest() { (void)fake.files.remove("/usr/local/bin/python3"); }
 
   // Launches and runs only the probe (the last item launch queues) and its hand-back.
   void probe(std::optional<app::AppSettings> settings = {}) {
@@ -151,6 +151,46 @@ TEST_F(PythonProbeTest, OnLinuxWhenNothingCanStartNothingHappens) {
   EXPECT_TRUE(fake.processes.detachedLaunches().empty());
   EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
 }
+
+// Each way is tried only when the one before it could not start: a way that started ends the
+// install, one that failed hands on to the next.
+struct ChainCase {
+  friend void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  bool serviceRuns;
+  bool terminalStarts;
+  std::vector<std::string> expected;  // the ways tried, in order
+};
+
+class InstallChainTest : public PythonProbeTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(InstallChainTest, StopsAtTheFirstWayThatStarts) {
+  app::AppSettings settings = entry::linuxSettings(kSiteURL, kSiteName);
+  settings.installerExecutable = "/usr/bin/installer";
+  fake.packages.available = GetParam().serviceRuns;
+  if (!GetParam().terminalStarts) fake.scripts.failExecution(std::nullopt);
+  fake.alerts.answerNext(1000);
+  probe(settings);
+  std::vector<std::string> tried;
+  for (const std::string& entry : fake.journal.entries()) {
+    if (entry.starts_with("packages.") || entry == "script.execute" ||
+        entry.starts_with("processes.launchDetached")) {
+      tried.push_back(entry);
+    }
+  }
+  EXPECT_EQ(tried, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InstallChainTest,
+    ::testing::Values(
+        ChainCase{"PackageService", true, true, {"packages.installPackages python3"}},
+        ChainCase{"Terminal", false, true, {"packages.installPackages python3", "script.execute"}},
+        ChainCase{"Installer",
+                  false,
+                  false,
+                  {"packages.installPackages python3", "script.execute",
+                   "processes.launchDetached /usr/bin/installer"}}));
 
 TEST_F(PythonProbeTest, InstallerThatCannotStartShowsNothingMore) {
   fake.processes.setDetachedLaunchSucceeds(false);

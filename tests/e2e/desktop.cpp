@@ -66,6 +66,9 @@ Desktop::Desktop() {
            fs::copy_options::recursive);
   fs::copy(std::string(DV_APP_RESOURCES) + "/../icons", prefix + "/share/icons",
            fs::copy_options::recursive);
+  // The translations, where an install puts them: <prefix>/share/locale.
+  fs::copy(std::string(DV_APP_RESOURCES) + "/../locale", prefix + "/share/locale",
+           fs::copy_options::recursive);
 
   for (const std::string& dir :
        {home_, configHome_, dataHome_ + "/applications", cacheHome_, fixture_, root() + "/bin"}) {
@@ -93,8 +96,9 @@ void Desktop::installTool(const std::string& path) const {
 std::vector<std::string> Desktop::environment() const {
   std::vector<std::string> result;
   const std::vector<std::string> replaced = {
-      "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",  "XDG_CACHE_HOME",
-      "PATH", "TERMINAL",        "DV_E2E_FIXTURE", kMarkerName};
+      "HOME",        "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH",
+      "TERMINAL",    "DV_E2E_FIXTURE",  kMarkerName,     "LANGUAGE",       "LC_ALL",
+      "LC_MESSAGES", "LC_TIME",         "LANG"};
   const bool ownBus = sessionBus_.has_value();
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string variable = *entry;
@@ -113,6 +117,11 @@ std::vector<std::string> Desktop::environment() const {
   result.push_back("DV_E2E_FIXTURE=" + fixture_);
   result.push_back(std::string(kMarkerName) + "=" + kMarkerValue);
   if (ownBus) result.push_back("DBUS_SESSION_BUS_ADDRESS=" + *sessionBus_);
+  // The locale every machine has; the language only when a test asks for one, so the texts are
+  // the English ones whatever this machine's own settings.
+  result.push_back("LANG=C.UTF-8");
+  if (language_) result.push_back("LANGUAGE=" + *language_);
+  for (const std::string& variable : extra_) result.push_back(variable);
   return result;
 }
 

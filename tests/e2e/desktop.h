@@ -47,7 +47,8 @@ class Desktop {
   static constexpr const char* kMarkerValue = "passes through = unchanged";
 
   // This process's environment with HOME, the XDG directories, PATH, TERMINAL, the fixture
-  // directory and the marker set for the application (TERMINAL dropped when it is unset).
+  // directory, the marker and the locale (LANG, LANGUAGE) set for the application (TERMINAL
+  // dropped when it is unset), and the variables added.
   std::vector<std::string> environment() const;
   // TERMINAL for the next start (the fake terminal unless changed); nullopt unsets it.
   void setTerminal(std::optional<std::string> terminal) { terminal_ = std::move(terminal); }
@@ -55,6 +56,10 @@ class Desktop {
   void setPath(std::string path) { path_ = std::move(path); }
   // The session bus for the next start (this process's own unless changed).
   void setSessionBus(std::string address) { sessionBus_ = std::move(address); }
+  // LANGUAGE for the next start ("de"); unset unless changed. LANG is C.UTF-8 either way.
+  void setLanguage(std::string language) { language_ = std::move(language); }
+  // One more variable ("NAME=value") for the next start.
+  void addVariable(std::string variable) { extra_.push_back(std::move(variable)); }
 
   std::string autostartEntry() const {
     return configHome_ + "/autostart/app.zavorido.DuruduzeVav.desktop";
@@ -82,6 +87,8 @@ class Desktop {
   std::optional<std::string> terminal_;
   std::string path_ = kInheritedPath;
   std::optional<std::string> sessionBus_;
+  std::optional<std::string> language_;
+  std::vector<std::string> extra_;
 };
 
 // Records written by the fixture scripts: every regular file in `directory` not starting with a

@@ -40,11 +40,11 @@ platform::CaptureResult FakeChildProcesses::runAndCapture(
   return launchFailure("No such file or directory");
 }
 
-bool FakeChildProcesses::launchDetached(const std::string& executable,
-                                        const std::vector<std::string>& arguments) const {
+platform::Result FakeChildProcesses::launchDetached(
+    const std::string& executable, const std::vector<std::string>& arguments) const {
   journal_.record("processes.launchDetached " + describe(executable, arguments));
   detached_.push_back({executable, arguments});
-  return detachedSucceeds_;
+  return platform::Result::of(detachedSucceeds_);
 }
 
 void FakeChildProcesses::terminateAll() const {

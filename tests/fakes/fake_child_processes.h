@@ -26,8 +26,8 @@ class FakeChildProcesses : public platform::ChildProcesses {
   explicit FakeChildProcesses(Journal& journal) : journal_(journal) {}
 
   platform::CaptureResult runAndCapture(const platform::CaptureRequest& request) const override;
-  bool launchDetached(const std::string& executable,
-                      const std::vector<std::string>& arguments) const override;
+  platform::Result launchDetached(const std::string& executable,
+                                  const std::vector<std::string>& arguments) const override;
   // Recorded; runs asked for afterwards fail to launch, as the real service's do.
   void terminateAll() const override;
   int terminateAllCalls() const { return terminateAllCalls_; }

@@ -47,22 +47,23 @@ bool FakeFileSystem::hasChildren(const std::string& path) const {
   return it != nodes_.end() && it->first.starts_with(prefix);
 }
 
-bool FakeFileSystem::createDirectories(const std::string& path) {
+platform::Result FakeFileSystem::createDirectories(const std::string& path) {
   journal_.record("files.createDirectories " + path);
-  if (fails(FileOperation::createDirectories)) return false;
-  if (path == "/" || isDirectory(path)) return true;
-  if (exists(path)) return false;  // a file is in the way
-  if (!createDirectories(parentOf(path))) return false;
+  if (fails(FileOperation::createDirectories)) return platform::Result::failure();
+  if (path == "/" || isDirectory(path)) return platform::Result::success();
+  if (exists(path)) return platform::Result::failure();  // a file is in the way
+  if (!createDirectories(parentOf(path)).ok()) return platform::Result::failure();
   nodes_[path] = FakeNode{"", 0755, true};
-  return true;
+  return platform::Result::success();
 }
 
-bool FakeFileSystem::remove(const std::string& path) {
+platform::Result FakeFileSystem::remove(const std::string& path) {
   journal_.record("files.remove " + path);
-  if (fails(FileOperation::remove) || !exists(path) || path == "/") return false;
-  if (isDirectory(path) && hasChildren(path)) return false;
+  if (fails(FileOperation::remove) || !exists(path) || path == "/")
+    return platform::Result::failure();
+  if (isDirectory(path) && hasChildren(path)) return platform::Result::failure();
   nodes_.erase(path);
-  return true;
+  return platform::Result::success();
 }
 
 std::optional<std::string> FakeFileSystem::copyToTemporary(const std::string& source,
@@ -98,26 +99,26 @@ std::optional<std::string> FakeFileSystem::symlinkToTemporary(const std::string&
   return path;
 }
 
-bool FakeFileSystem::setPermissions(const std::string& path, unsigned mode) {
+platform::Result FakeFileSystem::setPermissions(const std::string& path, unsigned mode) {
   journal_.record("files.setPermissions " + path + " " + octal(mode));
-  if (fails(FileOperation::setPermissions)) return false;
+  if (fails(FileOperation::setPermissions)) return platform::Result::failure();
   const auto it = nodes_.find(path);
-  if (it == nodes_.end()) return false;
+  if (it == nodes_.end()) return platform::Result::failure();
   it->second.mode = mode & 07777;
-  return true;
+  return platform::Result::success();
 }
 
-bool FakeFileSystem::rename(const std::string& from, const std::string& to) {
+platform::Result FakeFileSystem::rename(const std::string& from, const std::string& to) {
   journal_.record("files.rename " + from + " " + to);
-  if (fails(FileOperation::rename)) return false;
+  if (fails(FileOperation::rename)) return platform::Result::failure();
   const auto it = nodes_.find(from);
-  if (it == nodes_.end() || !isDirectory(parentOf(to))) return false;
+  if (it == nodes_.end() || !isDirectory(parentOf(to))) return platform::Result::failure();
   // As with rename(2), a file never replaces a directory.
-  if (isDirectory(to) && !it->second.isDirectory) return false;
+  if (isDirectory(to) && !it->second.isDirectory) return platform::Result::failure();
   FakeNode moved = std::move(it->second);
   nodes_.erase(it);
   nodes_[to] = std::move(moved);
-  return true;
+  return platform::Result::success();
 }
 
 void FakeFileSystem::addFile(const std::string& path, std::string content, unsigned mode) {

@@ -36,8 +36,8 @@ class FakeFileSystem : public platform::FileSystem {
   explicit FakeFileSystem(Journal& journal);
 
   bool isExecutableFile(const std::string& path) const override;
-  bool createDirectories(const std::string& path) override;
-  bool remove(const std::string& path) override;
+  platform::Result createDirectories(const std::string& path) override;
+  platform::Result remove(const std::string& path) override;
   std::optional<std::string> copyToTemporary(const std::string& source,
                                              const std::string& directory) override;
   // Removes the temporaries copyToTemporary made in `directory` (".tmp-N"), as a start after a
@@ -45,8 +45,8 @@ class FakeFileSystem : public platform::FileSystem {
   void removeStaleTemporaries(const std::string& directory, const std::string& source) override;
   std::optional<std::string> symlinkToTemporary(const std::string& target,
                                                 const std::string& directory) override;
-  bool setPermissions(const std::string& path, unsigned mode) override;
-  bool rename(const std::string& from, const std::string& to) override;
+  platform::Result setPermissions(const std::string& path, unsigned mode) override;
+  platform::Result rename(const std::string& from, const std::string& to) override;
 
   // Set-up; missing parent directories are created.
   void addFile(const std::string& path, std::string content, unsigned mode);

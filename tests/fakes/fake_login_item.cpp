@@ -10,26 +10,26 @@ void FakeLoginItem::failNext(std::string description,
   statusAfterFailure_ = statusAfter;
 }
 
-std::optional<std::string> FakeLoginItem::registerItem() {
+platform::Result FakeLoginItem::registerItem() {
   journal_.record("loginItem.register");
   ++registrations;
   return answer(platform::LoginItemStatus::enabled);
 }
 
-std::optional<std::string> FakeLoginItem::unregisterItem() {
+platform::Result FakeLoginItem::unregisterItem() {
   journal_.record("loginItem.unregister");
   ++unregistrations;
   return answer(platform::LoginItemStatus::notRegistered);
 }
 
-std::optional<std::string> FakeLoginItem::answer(platform::LoginItemStatus onSuccess) {
+platform::Result FakeLoginItem::answer(platform::LoginItemStatus onSuccess) {
   if (!failure_) {
     status_ = onSuccess;
-    return std::nullopt;
+    return platform::Result::success();
   }
-  std::optional<std::string> failure = std::exchange(failure_, std::nullopt);
+  std::string failure = *std::exchange(failure_, std::nullopt);
   if (statusAfterFailure_) status_ = *std::exchange(statusAfterFailure_, std::nullopt);
-  return failure;
+  return platform::Result::failure(std::move(failure));
 }
 
 }  // namespace dv::fakes

@@ -19,8 +19,8 @@ class FakeLoginItem : public platform::LoginItem {
     ++statusReads;
     return status_;
   }
-  std::optional<std::string> registerItem() override;
-  std::optional<std::string> unregisterItem() override;
+  platform::Result registerItem() override;
+  platform::Result unregisterItem() override;
 
   void setStatus(platform::LoginItemStatus status) { status_ = status; }
   void failNext(std::string description,
@@ -32,7 +32,7 @@ class FakeLoginItem : public platform::LoginItem {
   mutable int statusReads = 0;
 
  private:
-  std::optional<std::string> answer(platform::LoginItemStatus onSuccess);
+  platform::Result answer(platform::LoginItemStatus onSuccess);
 
   Journal& journal_;
   platform::LoginItemStatus status_ = platform::LoginItemStatus::notRegistered;

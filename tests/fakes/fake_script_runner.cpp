@@ -7,19 +7,18 @@ namespace {
 
 class FakeScript : public platform::Script {
  public:
-  FakeScript(Journal& journal, std::optional<platform::ScriptError> failure,
-             std::shared_ptr<int> executions)
-      : journal_(journal), failure_(std::move(failure)), executions_(std::move(executions)) {}
+  FakeScript(Journal& journal, platform::Result outcome, std::shared_ptr<int> executions)
+      : journal_(journal), outcome_(std::move(outcome)), executions_(std::move(executions)) {}
 
-  std::optional<platform::ScriptError> execute() override {
+  platform::Result execute() override {
     journal_.record("script.execute");
     ++*executions_;
-    return failure_;
+    return outcome_;
   }
 
  private:
   Journal& journal_;
-  std::optional<platform::ScriptError> failure_;
+  platform::Result outcome_;
   std::shared_ptr<int> executions_;
 };
 
@@ -29,7 +28,7 @@ std::unique_ptr<platform::Script> FakeScriptRunner::makeScript(const std::string
   journal_.record("scripts.makeScript");
   sources_.push_back(source);
   if (!compiles_) return nullptr;
-  return std::make_unique<FakeScript>(journal_, failure_, executions_);
+  return std::make_unique<FakeScript>(journal_, outcome_, executions_);
 }
 
 }  // namespace dv::fakes

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/journal.h"
@@ -22,7 +23,8 @@ class FakeScriptRunner : public platform::ScriptRunner {
   void refuseToCompile() { compiles_ = false; }
   // execute reports an error, with this message or with none.
   void failExecution(std::optional<std::string> message) {
-    failure_ = platform::ScriptError{message};
+    outcome_ =
+        message ? platform::Result::failure(std::move(*message)) : platform::Result::failure();
   }
 
   const std::vector<std::string>& sources() const { return sources_; }
@@ -31,7 +33,7 @@ class FakeScriptRunner : public platform::ScriptRunner {
  private:
   Journal& journal_;
   bool compiles_ = true;
-  std::optional<platform::ScriptError> failure_;
+  platform::Result outcome_ = platform::Result::success();
   std::vector<std::string> sources_;
   std::shared_ptr<int> executions_ = std::make_shared<int>(0);
 };

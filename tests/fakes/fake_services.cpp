@@ -16,10 +16,10 @@ void FakeApplication::terminate() {
   ++terminations;
 }
 
-bool FakeWorkspace::openURL(const std::string& url) {
+platform::Result FakeWorkspace::openURL(const std::string& url) {
   journal_.record("workspace.openURL " + url);
   opened.push_back(url);
-  return accepts;
+  return platform::Result::of(accepts);
 }
 
 void FakePasteboard::clearContents() {
@@ -46,12 +46,12 @@ void FakePreferences::setString(const std::string& key, const std::string& value
   ++writes;
 }
 
-bool FakePackageInstaller::installPackages(const std::vector<std::string>& packages) {
+platform::Result FakePackageInstaller::installPackages(const std::vector<std::string>& packages) {
   std::string names;
   for (const std::string& name : packages) names += " " + name;
   journal_.record("packages.installPackages" + names);
   requests.push_back(packages);
-  return available;
+  return platform::Result::of(available);
 }
 
 void FakeLog::line(const std::string& text) const {

@@ -43,7 +43,7 @@ class FakeApplication : public platform::Application {
 class FakeWorkspace : public platform::Workspace {
  public:
   explicit FakeWorkspace(Journal& journal) : journal_(journal) {}
-  bool openURL(const std::string& url) override;
+  platform::Result openURL(const std::string& url) override;
 
   std::vector<std::string> opened;
   bool accepts = true;  // what openURL answers
@@ -117,7 +117,7 @@ class ManualClock : public platform::Clock {
 class FakePackageInstaller : public platform::PackageInstaller {
  public:
   explicit FakePackageInstaller(Journal& journal) : journal_(journal) {}
-  bool installPackages(const std::vector<std::string>& packages) override;
+  platform::Result installPackages(const std::vector<std::string>& packages) override;
 
   bool available = false;
   std::vector<std::vector<std::string>> requests;

@@ -38,6 +38,7 @@ share/duruduze-vav/icons/panel-degraded.pixmaps
 share/duruduze-vav/icons/panel-failing.pixmaps
 share/duruduze-vav/icons/panel-unknown.pixmaps
 share/man/man1/duruduze-vav.1.gz
+share/locale/de/LC_MESSAGES/duruduze-vav.mo
 share/doc/duruduze-vav/copyright
 share/doc/duruduze-vav/changelog.gz
 LIST

@@ -57,9 +57,17 @@ MenuEntry modeEntry(const char* title, const char* raw, bool on) {
   return e;
 }
 
-MenuInputs inputs(std::optional<Status> s = std::nullopt,
-                  std::optional<UpdateInfo> u = std::nullopt) {
-  MenuInputs in;
+// The builder's inputs with the report they are shown with.
+struct Inputs : MenuInputs {
+  std::optional<Status> status;
+};
+
+std::vector<MenuEntry> buildMenu(const Inputs& in) {
+  return presentation::buildMenu(in.status, in);
+}
+
+Inputs inputs(std::optional<Status> s = std::nullopt, std::optional<UpdateInfo> u = std::nullopt) {
+  Inputs in;
   in.status = std::move(s);
   in.update = std::move(u);
   in.siteName = "zavorido.app";
@@ -83,7 +91,7 @@ const MenuEntry* findTitle(std::vector<MenuEntry>&&, const std::string&) = delet
 const MenuEntry* findAction(std::vector<MenuEntry>&&, MenuAction) = delete;
 
 // A copy of the entry with action `a` in the menu built from `in`.
-MenuEntry entryFor(const MenuInputs& in, MenuAction a) {
+MenuEntry entryFor(const Inputs& in, MenuAction a) {
   const std::vector<MenuEntry> menu = buildMenu(in);
   const MenuEntry* e = findAction(menu, a);
   if (!e) {
@@ -185,7 +193,7 @@ UpdateInfo bothUpdates() {
 }
 
 TEST(BuildMenu, EveryRowInTableOrder) {
-  MenuInputs in = inputs(fullStatus(), bothUpdates());
+  Inputs in = inputs(fullStatus(), bothUpdates());
   in.loginItemEnabled = true;
   const std::vector<MenuEntry> menu = buildMenu(in);
   const std::vector<std::string> expected = {
@@ -269,7 +277,7 @@ TEST(BuildMenu, EveryRowInTableOrder) {
 }
 
 TEST(BuildMenu, LaunchAtLoginCheckMarkFollowsTheLoginItem) {
-  MenuInputs in = inputs();
+  Inputs in = inputs();
   in.loginItemEnabled = false;
   EXPECT_EQ(entryFor(in, MenuAction::toggleLogin).state, EntryState::off);
   in.loginItemEnabled = true;
@@ -553,7 +561,7 @@ TEST(BuildMenu, DisplaySubmenuCarriesOneCheckMark) {
   const char* raws[] = {"full", "today", "total", "compact"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.value_or("<absent>"));
-    MenuInputs in = inputs();
+    Inputs in = inputs();
     in.mode = DisplayMode::fromStored(c.stored);
     const std::vector<MenuEntry> menu = buildMenu(in);
     const MenuEntry* display = findTitle(menu, "Display");
@@ -567,7 +575,7 @@ TEST(BuildMenu, DisplaySubmenuCarriesOneCheckMark) {
 }
 
 TEST(BuildMenu, WebsiteNameFollowsOpen) {
-  MenuInputs in = inputs();
+  Inputs in = inputs();
   in.siteName = "example.org";
   EXPECT_EQ(entryFor(in, MenuAction::openSite).title, "Open example.org");
 }

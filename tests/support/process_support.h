@@ -75,10 +75,10 @@ class RemappedFileSystem final : public platform::FileSystem {
   bool isExecutableFile(const std::string& path) const override {
     return real_.isExecutableFile(map_(path));
   }
-  bool createDirectories(const std::string& path) override {
+  platform::Result createDirectories(const std::string& path) override {
     return real_.createDirectories(map_(path));
   }
-  bool remove(const std::string& path) override { return real_.remove(map_(path)); }
+  platform::Result remove(const std::string& path) override { return real_.remove(map_(path)); }
   std::optional<std::string> copyToTemporary(const std::string& source,
                                              const std::string& directory) override {
     return real_.copyToTemporary(map_(source), map_(directory));
@@ -90,10 +90,10 @@ class RemappedFileSystem final : public platform::FileSystem {
                                                 const std::string& directory) override {
     return real_.symlinkToTemporary(map_(target), map_(directory));
   }
-  bool setPermissions(const std::string& path, unsigned mode) override {
+  platform::Result setPermissions(const std::string& path, unsigned mode) override {
     return real_.setPermissions(map_(path), mode);
   }
-  bool rename(const std::string& from, const std::string& to) override {
+  platform::Result rename(const std::string& from, const std::string& to) override {
     return real_.rename(map_(from), map_(to));
   }
 
@@ -112,8 +112,8 @@ class RemappedChildProcesses final : public platform::ChildProcesses {
     mapped.executable = map_(request.executable);
     return real_.runAndCapture(mapped);
   }
-  bool launchDetached(const std::string& executable,
-                      const std::vector<std::string>& arguments) const override {
+  platform::Result launchDetached(const std::string& executable,
+                                  const std::vector<std::string>& arguments) const override {
     return real_.launchDetached(map_(executable), arguments);
   }
   void terminateAll() const override { real_.terminateAll(); }

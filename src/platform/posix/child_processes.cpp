@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 
+#include "i18n/i18n.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
@@ -298,7 +299,7 @@ class PosixChildProcesses final : public ChildProcesses {
 
     const std::optional<RunRegistry::Ticket> ticket = runs_->begin();
     if (!ticket) {
-      result.launchError = "The application is quitting.";
+      result.launchError = _("The application is quitting.");
       return result;
     }
     std::vector<std::string> environment = request.environment;
@@ -325,8 +326,8 @@ class PosixChildProcesses final : public ChildProcesses {
     return result;
   }
 
-  bool launchDetached(const std::string& executable,
-                      const std::vector<std::string>& arguments) const override {
+  Result launchDetached(const std::string& executable,
+                        const std::vector<std::string>& arguments) const override {
     // The reaper exists before the child does: a child that nobody waits for stays a zombie.
     std::promise<pid_t> spawned;
     try {
@@ -339,13 +340,13 @@ class PosixChildProcesses final : public ChildProcesses {
         runs->reapedDetached(pid);
       }).detach();
     } catch (const std::system_error&) {
-      return false;
+      return Result::failure();
     }
     // Registered before its reaper can run, so no sweep ever takes it for an adopted process.
     const pid_t pid = spawnDetached(executable, arguments);
     if (pid > 0) runs_->spawnedDetached(pid);
     spawned.set_value(pid);
-    return pid > 0;
+    return Result::of(pid > 0);
   }
 
   void terminateAll() const override { runs_->terminateAll(); }

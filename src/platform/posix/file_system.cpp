@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_basics.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/spawn_setup.h"
@@ -14,24 +15,6 @@
 
 namespace dv::platform::posix {
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 bool copyBytes(int from, int to) {
   std::vector<char> buffer(64 * 1024);
@@ -42,7 +25,7 @@ bool copyBytes(int from, int to) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+    if (!writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return false;
   }
 }
 
@@ -62,25 +45,16 @@ std::string baseName(const std::string& path) {
 class PosixFileSystem final : public FileSystem {
  public:
   bool isExecutableFile(const std::string& path) const override {
-    struct stat info {};
-    // stat follows links: a link to an executable is one; a dangling link is not.
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return posix::isExecutableFile(path);
   }
 
-  bool createDirectories(const std::string& path) override {
-    if (path.empty()) return false;
-    // Like mkdir -p: each prefix in turn. Errors on the way (an existing parent we may not
-    // write to reports EACCES on some systems) are not decisive; the final check is.
-    for (std::size_t end = 1; end <= path.size(); ++end) {
-      if (end < path.size() && path[end] != '/') continue;
-      if (path[end - 1] == '/') continue;
-      ::mkdir(path.substr(0, end).c_str(), 0777);  // the umask decides the mode
-    }
-    return isDirectory(path);
+  Result createDirectories(const std::string& path) override {
+    return makeDirectories(path, 0777);  // the umask decides the mode
   }
 
-  bool remove(const std::string& path) override { return std::remove(path.c_str()) == 0; }
+  Result remove(const std::string& path) override {
+    return Result::of(std::remove(path.c_str()) == 0);
+  }
 
   std::optional<std::string> copyToTemporary(const std::string& source,
                                              const std::string& directory) override {
@@ -124,12 +98,12 @@ class PosixFileSystem final : public FileSystem {
     return std::nullopt;
   }
 
-  bool setPermissions(const std::string& path, unsigned mode) override {
-    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  Result setPermissions(const std::string& path, unsigned mode) override {
+    return Result::of(::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0);
   }
 
-  bool rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+  Result rename(const std::string& from, const std::string& to) override {
+    return Result::of(::rename(from.c_str(), to.c_str()) == 0);
   }
 };
 

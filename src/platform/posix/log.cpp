@@ -1,7 +1,4 @@
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::posix {
@@ -11,19 +8,7 @@ class StandardErrorLog final : public Log {
  public:
   explicit StandardErrorLog(std::string program) : program_(std::move(program)) {}
 
-  // One write per line, so lines from several threads never interleave (pipes keep writes of up
-  // to PIPE_BUF bytes whole). A line that cannot be written is dropped: there is nowhere else to
-  // say so.
-  void line(const std::string& message) const override {
-    const std::string text = program_ + ": " + message + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void line(const std::string& message) const override { writeDiagnosticLine(program_, message); }
 
  private:
   const std::string program_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/child_process.h"
 #include "platform/clock.h"
@@ -20,8 +21,14 @@ std::unique_ptr<ChildProcesses> makePollingChildProcesses();
 std::unique_ptr<FileSystem> makeFileSystem();
 // Home from $HOME, else the password database; variables from environ.
 std::unique_ptr<ProcessEnvironment> makeProcessEnvironment();
-// The system clock, local time from the C library (TZ, /etc/localtime).
+// The system clock, local time from the C library (TZ, /etc/localtime), hours and minutes in
+// the form the locale's time of day has (LC_TIME, as set when it is made).
 std::unique_ptr<Clock> makeClock();
+// The strftime format of hours and minutes for a locale whose time of day is `timeFormat`
+// (nl_langinfo(T_FMT)): "%-I:%M %p" ("2:05 PM") where that is a 12-hour clock (it names %p,
+// %P, %r, %I or %l), else "%H:%M" ("14:05"). The locale has no format without seconds of its
+// own, so its 12- or 24-hour convention is what is kept.
+std::string hoursMinutesFormat(std::string_view timeFormat);
 // Lines on standard error, each as "<program>: <message>".
 std::unique_ptr<Log> makeStandardErrorLog(std::string program);
 

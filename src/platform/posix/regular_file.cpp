@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "i18n/i18n.h"
+
 namespace dv::platform::posix {
 namespace {
 
@@ -20,7 +22,9 @@ Result failed(const std::string& path, int error) {
   Result result;
   result.problem = meansMissing(error) ? FileProblem::missing : FileProblem::unreadable;
   if (result.problem == FileProblem::unreadable) {
-    result.message = "Cannot read " + path + ": " + std::system_category().message(error);
+    // TRANSLATORS: {0} is a file's path, {1} the system's reason.
+    result.message =
+        i18n::fill(_("Cannot read {0}: {1}"), {path, std::system_category().message(error)});
   }
   return result;
 }
@@ -29,8 +33,10 @@ template <typename Result>
 Result notRegular(const std::string& path, mode_t mode) {
   Result result;
   result.problem = FileProblem::notRegular;
-  result.message = "Cannot read " + path + ": it is " + describeFileType(mode) +
-                   ", not a regular file; it counts as absent";
+  // TRANSLATORS: {0} is a file's path, {1} what it is ("a directory", "a FIFO").
+  result.message =
+      i18n::fill(_("Cannot read {0}: it is {1}, not a regular file; it counts as absent"),
+                 {path, describeFileType(mode)});
   return result;
 }
 
@@ -38,14 +44,15 @@ Result notRegular(const std::string& path, mode_t mode) {
 
 std::string describeFileType(unsigned mode) {
   const auto type = static_cast<mode_t>(mode);
-  if (S_ISREG(type)) return "a regular file";
-  if (S_ISDIR(type)) return "a directory";
-  if (S_ISFIFO(type)) return "a FIFO";
-  if (S_ISSOCK(type)) return "a socket";
-  if (S_ISCHR(type)) return "a character device";
-  if (S_ISBLK(type)) return "a block device";
-  if (S_ISLNK(type)) return "a symbolic link";
-  return "a file of unknown type";
+  // TRANSLATORS: what a file is, put into "Cannot read …: it is {1}, not a regular file".
+  if (S_ISREG(type)) return _("a regular file");
+  if (S_ISDIR(type)) return _("a directory");
+  if (S_ISFIFO(type)) return _("a FIFO");
+  if (S_ISSOCK(type)) return _("a socket");
+  if (S_ISCHR(type)) return _("a character device");
+  if (S_ISBLK(type)) return _("a block device");
+  if (S_ISLNK(type)) return _("a symbolic link");
+  return _("a file of unknown type");
 }
 
 OpenedFile openRegularFile(const std::string& path) {

@@ -118,11 +118,12 @@ TEST_F(LeftoversTest, QuitLeavesDetachedLaunchesAlone) {
   const std::string started = dir / "started";
   const std::string release = dir / "release";
   const std::string finished = dir / "finished";
-  ASSERT_TRUE(children->launchDetached(
-      "/bin/sh",
-      {"-c",
-       "trap 'exit 1' TERM; : > \"$0\"; while [ ! -e \"$1\" ]; do sleep 0.05; done; : > \"$2\"",
-       started, release, finished}));
+  ASSERT_TRUE(children
+                  ->launchDetached("/bin/sh", {"-c",
+                                               "trap 'exit 1' TERM; : > \"$0\"; while [ ! -e "
+                                               "\"$1\" ]; do sleep 0.05; done; : > \"$2\"",
+                                               started, release, finished})
+                  .ok());
   ASSERT_TRUE(eventually([&] { return exists(started); }));
   children->terminateAll();
   testing::writeFile(release, "");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <time.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/posix/posix_platform.h"
+#include "support/temp_dir.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -51,6 +53,52 @@ TEST(SystemClock, FormatsLocalTimeAsTwentyFourHourHoursAndMinutes) {
     EXPECT_EQ(clock->localHoursMinutes(utc(14, 5)), "19:35");
     EXPECT_EQ(clock->localHoursMinutes(utc(20, 45)), "02:15");
   }
+}
+
+// The locales' own T_FMT values: a 12-hour clock keeps its AM/PM, every other form becomes
+// hours and minutes on 24 hours.
+TEST(SystemClock, HoursAndMinutesFollowTheLocalesClock) {
+  const struct {
+    const char* timeFormat;
+    const char* expected;
+  } cases[] = {
+      {"%H:%M:%S", "%H:%M"},         // C, de_DE, fr_FR
+      {"%T", "%H:%M"},               // de_CH and others
+      {"%r", "%-I:%M %p"},           // en_US
+      {"%I:%M:%S %p", "%-I:%M %p"},  // en_AU, hi_IN
+      {"%l:%M:%S %P %Z", "%-I:%M %p"},
+      {"%p %I:%M:%S", "%-I:%M %p"},  // ko_KR puts AM/PM first; its order is not kept
+      {"", "%H:%M"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hoursMinutesFormat(c.timeFormat), c.expected) << c.timeFormat;
+  }
+}
+
+// A clock made in a 12-hour locale tells the time as that locale's clock does. The locale is
+// compiled for the test (localedef, into a directory of its own named by LOCPATH).
+TEST(SystemClock, AClockInATwelveHourLocaleShowsAmAndPm) {
+  const dv::testing::TempDir locales;
+  const std::string command =
+      "localedef -i en_US -f UTF-8 '" + locales.path() + "/en_US.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot make en_US.UTF-8";
+  ::setenv("LOCPATH", locales.path().c_str(), 1);
+  const bool set = ::setlocale(LC_TIME, "en_US.UTF-8") != nullptr;
+  std::unique_ptr<Clock> clock = set ? makeClock() : nullptr;
+  std::string afternoon, midnight;
+  if (clock) {
+    TimeZone zone("UTC0");
+    afternoon = clock->localHoursMinutes(utc(14, 5));
+    midnight = clock->localHoursMinutes(utc(0, 30));
+  }
+  ::setlocale(LC_TIME, "C");
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(afternoon, "2:05 PM");
+  EXPECT_EQ(midnight, "12:30 AM");
+  // Made in the C locale again: 24 hours.
+  TimeZone zone("UTC0");
+  EXPECT_EQ(makeClock()->localHoursMinutes(utc(14, 5)), "14:05");
 }
 
 TEST(SystemClock, NowIsTheSystemTime) {

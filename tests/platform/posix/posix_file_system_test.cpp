@@ -51,15 +51,15 @@ TEST_F(PosixFileSystemTest, ExecutableFileIsAnExistingRegularFileWeMayExecute) {
 }
 
 TEST_F(PosixFileSystemTest, CreateDirectoriesMakesMissingParentsAndAcceptsExistingOnes) {
-  EXPECT_TRUE(files->createDirectories(dir / "a/b/c"));
+  EXPECT_TRUE(files->createDirectories(dir / "a/b/c").ok());
   EXPECT_TRUE(occupied(dir / "a/b/c"));
-  EXPECT_TRUE(files->createDirectories(dir / "a/b/c"));
-  EXPECT_TRUE(files->createDirectories(dir / "a//b/d/"));
+  EXPECT_TRUE(files->createDirectories(dir / "a/b/c").ok());
+  EXPECT_TRUE(files->createDirectories(dir / "a//b/d/").ok());
   EXPECT_TRUE(occupied(dir / "a/b/d"));
   testing::writeFile(dir / "file", "");
-  EXPECT_FALSE(files->createDirectories(dir / "file"));
-  EXPECT_FALSE(files->createDirectories(dir / "file/below"));
-  EXPECT_FALSE(files->createDirectories(""));
+  EXPECT_FALSE(files->createDirectories(dir / "file").ok());
+  EXPECT_FALSE(files->createDirectories(dir / "file/below").ok());
+  EXPECT_FALSE(files->createDirectories("").ok());
 }
 
 TEST_F(PosixFileSystemTest, CopyToTemporaryMakesAUniqueCopyBesideTheTarget) {
@@ -90,22 +90,22 @@ TEST_F(PosixFileSystemTest, AFailedCopyLeavesNoFileBehind) {
 TEST_F(PosixFileSystemTest, PermissionsRenameAndRemove) {
   testing::writeFile(dir / "new", "new");
   testing::writeFile(dir / "old", "old");
-  EXPECT_TRUE(files->setPermissions(dir / "new", 0755));
+  EXPECT_TRUE(files->setPermissions(dir / "new", 0755).ok());
   struct stat info {};
   ASSERT_EQ(stat((dir / "new").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);
-  EXPECT_TRUE(files->rename(dir / "new", dir / "old"));
+  EXPECT_TRUE(files->rename(dir / "new", dir / "old").ok());
   EXPECT_EQ(testing::readFile(dir / "old"), "new");
   EXPECT_FALSE(occupied(dir / "new"));
-  EXPECT_FALSE(files->rename(dir / "new", dir / "old"));
-  EXPECT_FALSE(files->setPermissions(dir / "new", 0755));
+  EXPECT_FALSE(files->rename(dir / "new", dir / "old").ok());
+  EXPECT_FALSE(files->setPermissions(dir / "new", 0755).ok());
   testing::linkTo(dir / "old", dir / "link");
-  EXPECT_TRUE(files->remove(dir / "link"));
+  EXPECT_TRUE(files->remove(dir / "link").ok());
   EXPECT_TRUE(occupied(dir / "old"));
-  EXPECT_TRUE(files->remove(dir / "old"));
-  EXPECT_FALSE(files->remove(dir / "old"));
+  EXPECT_TRUE(files->remove(dir / "old").ok());
+  EXPECT_FALSE(files->remove(dir / "old").ok());
   testing::writeFile(dir / "full/file", "");
-  EXPECT_FALSE(files->remove(dir / "full"));
+  EXPECT_FALSE(files->remove(dir / "full").ok());
 }
 
 TEST_F(PosixFileSystemTest, SymlinkToTemporaryMakesAFreshLinkThatRenamesOverTheTarget) {
@@ -119,9 +119,9 @@ TEST_F(PosixFileSystemTest, SymlinkToTemporaryMakesAFreshLinkThatRenamesOverTheT
   char target[4096] = {};
   ASSERT_GT(::readlink(first->c_str(), target, sizeof target - 1), 0);
   EXPECT_EQ(std::string(target), dir / "tool");
-  ASSERT_TRUE(files->rename(*first, dir / "bin/glimmet"));
+  ASSERT_TRUE(files->rename(*first, dir / "bin/glimmet").ok());
   EXPECT_TRUE(files->isExecutableFile(dir / "bin/glimmet"));
-  EXPECT_TRUE(files->remove(*second));
+  EXPECT_TRUE(files->remove(*second).ok());
   EXPECT_EQ(entriesOf(dir / "bin"), (std::vector<std::string>{"glimmet"}));
   // No directory to put it in: nothing, and nothing made.
   EXPECT_EQ(files->symlinkToTemporary(dir / "tool", dir / "missing"), std::nullopt);

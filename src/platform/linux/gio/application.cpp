@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/glib/gobject_ptr.h"
+#include "platform/posix/diagnostics.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -76,8 +78,8 @@ class MainLoopApplication final : public Application {
   // The session bus is what the item lives on: without it the application has nothing to
   // show. It goes the way every stop from outside goes, with one line saying why, and fails.
   static void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
-    std::fprintf(stderr, "%s: lost the connection to the D-Bus session bus; quitting\n",
-                 glib::kProgramName);
+    posix::writeDiagnosticLine(glib::kProgramName,
+                               _("lost the connection to the D-Bus session bus; quitting"));
     auto* application = static_cast<MainLoopApplication*>(self);
     application->status_ = 1;
     application->stopRequested();

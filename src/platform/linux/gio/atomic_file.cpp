@@ -1,7 +1,6 @@
 #include "platform/linux/gio/atomic_file.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,39 +9,18 @@
 #include <system_error>
 #include <vector>
 
+#include "i18n/i18n.h"
+#include "platform/posix/file_basics.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
 
 namespace dv::platform::gio {
 namespace {
 
-std::string failure(const char* verb, const std::string& path, int error) {
-  return std::string(verb) + " " + path + ": " + std::system_category().message(error);
+// `pattern`: "Cannot … {0}: {1}", the path and the system's reason.
+std::string failure(const char* pattern, const std::string& path, int error) {
+  return i18n::fill(pattern, {path, std::system_category().message(error)});
 }
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::string> makeDirectories(const std::string& directory) {
-  if (directory.empty()) return std::nullopt;
-  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
-    return failure("Cannot create", directory, errno);
-  }
-  return std::nullopt;
-}
-
-namespace {
 
 // Follows `path` through symbolic links (relative ones from the link's own directory) to the
 // file a write should replace. A dangling link leads to the path it names, which the write
@@ -144,18 +122,23 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
 }
 
 std::string refusal(const std::string& path, const std::string& target, mode_t type) {
-  const std::string what = posix::describeFileType(type) + ", not a regular file; left as it is";
-  if (target == path) return "Cannot write " + path + ": it is " + what;
-  return "Cannot write " + path + ": it leads to " + target + ", " + what;
+  const std::string what = posix::describeFileType(type);
+  // TRANSLATORS: {0} is a file's path, {1} what it is ("a directory", "a FIFO").
+  if (target == path) {
+    return i18n::fill(_("Cannot write {0}: it is {1}, not a regular file; left as it is"),
+                      {path, what});
+  }
+  // TRANSLATORS: {0} is a link's path, {1} the path it leads to, {2} what that is.
+  return i18n::fill(_("Cannot write {0}: it leads to {1}, {2}, not a regular file; left as it is"),
+                    {path, target, what});
 }
 
 }  // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
-                                               unsigned mode) {
+Result writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   int error = 0;
   const std::optional<std::string> target = resolveLinks(path, error);
-  if (!target) return failure("Cannot write", path, error);
+  if (!target) return Result::failure(failure(_("Cannot write {0}: {1}"), path, error));
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
@@ -163,12 +146,12 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   // Refused before anything is written, when that is plain already.
   struct stat there {};
   if (::lstat(target->c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-    return refusal(path, *target, there.st_mode);
+    return Result::failure(refusal(path, *target, there.st_mode));
   }
 
   std::optional<posix::TemporaryFile> file = posix::createTemporary(directory, base, mode);
-  if (!file) return failure("Cannot write", path, errno);
-  if (!writeAll(file->fd.get(), contents)) error = errno;
+  if (!file) return Result::failure(failure(_("Cannot write {0}: {1}"), path, errno));
+  if (!posix::writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
   Outcome outcome;
   if (error == 0) outcome = commit(*file, directory, base, *target);
@@ -177,9 +160,9 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
   if (failed && !file->name.empty()) ::unlink(file->name.c_str());
   // The lock goes with the descriptor, after the rename: a sweep never sees our name unlocked.
   if (::close(file->fd.release()) != 0 && !failed) error = errno;
-  if (outcome.refused != 0) return refusal(path, *target, outcome.refused);
-  if (error != 0) return failure("Cannot write", path, error);
-  return std::nullopt;
+  if (outcome.refused != 0) return Result::failure(refusal(path, *target, outcome.refused));
+  if (error != 0) return Result::failure(failure(_("Cannot write {0}: {1}"), path, error));
+  return Result::success();
 }
 
 void removeStaleTemporaries(const std::string& path) {

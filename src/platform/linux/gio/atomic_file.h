@@ -1,14 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace dv::platform::gio {
+#include "platform/result.h"
 
-// Creates `directory` and its missing parents (new ones with mode 0700). Nothing on success;
-// otherwise "Cannot create <directory>: <strerror>", also when a part of it is not a directory.
-std::optional<std::string> makeDirectories(const std::string& directory);
+namespace dv::platform::gio {
 
 // Replaces `path` by a file holding exactly `contents`: written to a temporary file in the same
 // directory, flushed to disk, then renamed over `path`, so a reader sees the old file or the new
@@ -17,15 +14,15 @@ std::optional<std::string> makeDirectories(const std::string& directory);
 // ever replaced: when the path or its link leads to a FIFO, a socket, a device or a directory,
 // everything stays as it is and the answer is "Cannot write <path>: it leads to <target>, a
 // socket, not a regular file; left as it is" (or "it is a socket, ..." without a link). The
-// directory must exist. Nothing on success; otherwise "Cannot write <path>: <strerror>", with no
+// directory must exist. A failure says "Cannot write <path>: <strerror>", with no
 // temporary file left behind. A process killed meanwhile leaves at most a temporary that
 // removeStaleTemporaries(path) recognises.
 //
 // Not g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process killed
 // during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the temporary
 // of a second instance writing at that moment.
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view contents,
-                                               unsigned mode = 0644);
+Result writeFileAtomically(const std::string& path, std::string_view contents,
+                           unsigned mode = 0644);
 
 // Removes the temporaries that writes of `path` by killed processes left behind; never one that
 // a live writer holds. Best effort.

@@ -1,8 +1,9 @@
 // The package layout: the executable in <prefix>/bin, its resources in
 // <prefix>/share/duruduze-vav and its window helper in <prefix>/libexec/duruduze-vav, as
 // installed; the build tree mirrors that with the executable at build/duruduze-vav, the helper
-// beside it and the resources at build/share/duruduze-vav. All are looked up from the
-// executable's own location, once, at start.
+// beside it and the resources at build/share/duruduze-vav, the translations' catalogues at
+// ../locale of the resources in both. All are looked up from the executable's own location, once,
+// at start.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +14,13 @@
 #include <string>
 
 #include "platform/linux/gio/linux_services.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gio {
 namespace {
 
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using posix::isDirectory;
+using posix::isExecutableFile;
 
 std::optional<std::string> canonical(const std::string& path) {
   char resolved[PATH_MAX];
@@ -37,12 +37,6 @@ std::optional<std::string> findResources(const std::string& executable) {
     if (isDirectory(candidate)) return canonical(candidate);
   }
   return std::nullopt;
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
 }
 
 class PackageBundle final : public Bundle {
@@ -70,6 +64,14 @@ std::optional<std::string> findWindowHelper(const std::string& executable) {
     if (isExecutableFile(candidate)) return canonical(candidate);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> findLocaleDirectory(const std::string& executable) {
+  const std::optional<std::string> resources = findResources(executable);
+  if (!resources) return std::nullopt;
+  const std::string locale = resources->substr(0, resources->find_last_of('/')) + "/locale";
+  if (!isDirectory(locale)) return std::nullopt;
+  return locale;
 }
 
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version) {

@@ -45,10 +45,8 @@ bool withinBounds(GVariant* value, std::size_t& budget) {
     }
   }
   for (gsize i = 0; i < count; ++i) {
-    GVariant* child = g_variant_get_child_value(value, i);
-    const bool within = withinBounds(child, budget);
-    g_variant_unref(child);
-    if (!within) return false;
+    g_autoptr(GVariant) child = g_variant_get_child_value(value, i);
+    if (!withinBounds(child, budget)) return false;
   }
   return true;
 }
@@ -67,7 +65,7 @@ void releaseFreedMemory() {
 #if defined(__GLIBC__)
   static std::atomic<bool> pending{false};
   if (pending.exchange(true)) return;
-  GSource* source = g_idle_source_new();
+  g_autoptr(GSource) source = g_idle_source_new();
   g_source_set_callback(
       source,
       [](gpointer) -> gboolean {
@@ -77,7 +75,6 @@ void releaseFreedMemory() {
       },
       nullptr, nullptr);
   g_source_attach(source, g_main_context_get_thread_default());
-  g_source_unref(source);
 #endif
 }
 
@@ -95,11 +92,11 @@ GDBusMessage* filter(GDBusConnection* bus, GDBusMessage* message, gboolean incom
   std::size_t budget = CallGuard::kMaxValues;
   if (arguments == nullptr || withinBounds(arguments, budget)) return message;
   if ((g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0) {
-    GDBusMessage* refusal = g_dbus_message_new_method_error_literal(
+    g_autoptr(GDBusMessage) refusal = g_dbus_message_new_method_error_literal(
         message, kRefusal, "the call's arguments are larger than this object accepts");
     g_dbus_connection_send_message(bus, refusal, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-    g_object_unref(refusal);
   }
+  // The filter owns the message: dropping it here is what keeps it from being dispatched.
   g_object_unref(message);
   releaseFreedMemory();
   return nullptr;

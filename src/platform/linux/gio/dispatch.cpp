@@ -56,14 +56,13 @@ gboolean drainMainQueue(gpointer data) {
 }
 
 void scheduleDrain(const std::shared_ptr<MainQueue>& queue) {
-  GSource* source = g_idle_source_new();
+  g_autoptr(GSource) source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_can_recurse(source, TRUE);
   g_source_set_callback(
       source, drainMainQueue, new std::shared_ptr<MainQueue>(queue),
       [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
   g_source_attach(source, g_main_context_default());  // thread-safe; wakes the main loop
-  g_source_unref(source);
 }
 
 // --- cancellables -----------------------------------------------------------------------------

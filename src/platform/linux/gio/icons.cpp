@@ -44,9 +44,8 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 Icons::Icons(std::optional<std::string> directory) : directory_(std::move(directory)) {
   static_assert(kDotNames.size() == static_cast<std::size_t>(SystemColor::red) + 1);
   if (!directory_) return;
-  gchar* theme = g_canonicalize_filename("../../icons", directory_->c_str());
+  g_autofree gchar* theme = g_canonicalize_filename("../../icons", directory_->c_str());
   themeDirectory_ = theme;
-  g_free(theme);
   for (std::size_t i = 0; i < kDotNames.size(); ++i) {
     std::string told;
     dots_[i] = readFileOrTell(*directory_ + "/menu-" + kDotNames[i] + ".png", &told);

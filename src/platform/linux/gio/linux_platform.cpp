@@ -7,6 +7,7 @@
 #include <string>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/session_services.h"
 #include "platform/linux/gio/window_helper.h"
@@ -128,6 +129,12 @@ std::unique_ptr<LinuxPlatform> makeLinuxPlatform() {
   // watches for that itself and leaves the way Quit does.
   g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
   return std::make_unique<Services>(std::move(bus));
+}
+
+void useUserLanguage() {
+  i18n::useEnvironmentLocale();
+  const std::optional<std::string> catalogues = findLocaleDirectory(ownExecutable());
+  i18n::bindCatalogues(catalogues ? catalogues->c_str() : nullptr);
 }
 
 }  // namespace dv::platform::gio

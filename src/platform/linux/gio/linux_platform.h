@@ -21,4 +21,9 @@ class LinuxPlatform {
 // stderr. Main thread; call once.
 std::unique_ptr<LinuxPlatform> makeLinuxPlatform();
 
+// The user's language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and the
+// translations of the package this executable belongs to, wherever it is installed (the
+// system's own catalogues when the package has none). First thing in main, before any text.
+void useUserLanguage();
+
 }  // namespace dv::platform::gio

@@ -51,6 +51,9 @@ inline constexpr std::size_t kBackgroundThreads = 16;
 std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads = kBackgroundThreads);
 // Resources next to `executable` (see bundle.cpp); `version` is the application's version.
 std::unique_ptr<Bundle> makeBundle(const std::string& executable, std::string version);
+// The translations' catalogues of `executable`'s package: the resources' ../locale
+// (<prefix>/share/locale, build/share/locale in the build tree). None when it is not there.
+std::optional<std::string> findLocaleDirectory(const std::string& executable);
 
 // The window helper's program name, and where it is for `executable`: beside it (a build
 // tree), else in <prefix>/libexec/duruduze-vav/ of the prefix it is installed under. None when

@@ -7,16 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "desktop_entry_template.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/desktop_entry.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/read_file.h"
+#include "platform/posix/diagnostics.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -38,66 +40,62 @@ class AutostartLoginItem final : public LoginItem {
   // session could not read (or one that is not a regular file) would not start the application
   // either.
   LoginItemStatus status() const override {
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     bool enabled = false;
     if (loadKeyFile(file, path_, G_KEY_FILE_KEEP_COMMENTS, &told_) &&
         g_key_file_has_group(file, kGroup)) {
       enabled = !booleanKey(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) &&
                 booleanKey(file, "X-GNOME-Autostart-enabled", true);
     }
-    g_key_file_free(file);
     return enabled ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
   }
 
-  std::optional<std::string> registerItem() override { return logged(writeEntry()); }
+  Result registerItem() override { return logged(writeEntry()); }
 
-  std::optional<std::string> unregisterItem() override { return logged(removeEntry()); }
+  Result unregisterItem() override { return logged(removeEntry()); }
 
  private:
   // A failed write also goes to standard error, one line naming the file and the reason, for
   // the user who looks there rather than at the alert.
-  static std::optional<std::string> logged(std::optional<std::string> error) {
-    if (error) std::fprintf(stderr, "%s: %s\n", glib::kProgramName, error->c_str());
-    return error;
+  static Result logged(Result done) {
+    if (!done.ok()) posix::writeDiagnosticLine(glib::kProgramName, *done.message());
+    return done;
   }
 
-  std::optional<std::string> writeEntry() {
-    if (auto error = makeDirectories(directory_)) return error;
+  Result writeEntry() {
+    if (Result made = posix::makeDirectories(directory_, 0700); !made.ok()) return made;
     // The installed desktop entry's keys, with this executable and the autostart switch on.
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     if (!g_key_file_load_from_data(file, kDesktopEntryTemplate, static_cast<gsize>(-1),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
-      g_key_file_free(file);
-      return "Cannot write " + path_ + ": the built-in desktop entry does not parse";
+      // TRANSLATORS: {0} is the path of the autostart entry.
+      return Result::failure(
+          i18n::fill(_("Cannot write {0}: the built-in desktop entry does not parse"), {path_}));
     }
     // GKeyFile adds the key-file escaping on top of the Exec quoting, as the format wants.
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           quoteExecArgument(executable_).c_str());
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
-    gchar* data = g_key_file_to_data(file, &length, nullptr);
-    auto error = writeFileAtomically(path_, std::string_view(data, length));
-    g_free(data);
-    g_key_file_free(file);
-    return error;
+    g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
+    return writeFileAtomically(path_, std::string_view(data, length));
   }
 
-  std::optional<std::string> removeEntry() {
+  Result removeEntry() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return "Cannot remove " + path_ + ": " + std::system_category().message(errno);
+      // TRANSLATORS: {0} is the path of the autostart entry, {1} the system's reason.
+      return Result::failure(
+          i18n::fill(_("Cannot remove {0}: {1}"), {path_, std::system_category().message(errno)}));
     }
-    return std::nullopt;
+    return Result::success();
   }
 
  private:
   // A missing or unreadable key counts as `fallback`.
   static bool booleanKey(GKeyFile* file, const char* key, bool fallback) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
-    if (error != nullptr) {
-      g_error_free(error);
-      return fallback;
-    }
+    if (error != nullptr) return fallback;
     return value != FALSE;
   }
 
@@ -118,7 +116,7 @@ class AutostartLoginItem final : public LoginItem {
     std::string told;
     const std::optional<std::string> contents = readFileOrTell(old, &told);
     if (!contents) return;
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     bool moved = false;
     if (g_key_file_load_from_data(
             file, contents->data(), contents->size(),
@@ -126,11 +124,9 @@ class AutostartLoginItem final : public LoginItem {
             nullptr)) {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, glib::kAppId);
       gsize length = 0;
-      gchar* data = g_key_file_to_data(file, &length, nullptr);
-      moved = !writeFileAtomically(path_, std::string_view(data, length));
-      g_free(data);
+      g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
+      moved = writeFileAtomically(path_, std::string_view(data, length)).ok();
     }
-    g_key_file_free(file);
     // One that does not parse, or could not be written anew, stays where it is for next time.
     if (moved) ::unlink(old.c_str());
   }

@@ -19,10 +19,6 @@ RowType rowTypeFor(const MenuItem& item) {
   return RowType::standard;
 }
 
-bool selectable(const MenuItem& item) {
-  return item.enabled && (!item.action.empty() || !item.submenu.empty());
-}
-
 // dbusmenu labels mark a mnemonic with an underscore; a doubled one is a plain underscore.
 std::string exportedLabel(const MenuItem& item) {
   std::string clean = glib::validUtf8(item.title);
@@ -152,8 +148,8 @@ void MenuRows::update(Row& row, const MenuItem& item, bool fresh) {
       dbusmenu_menuitem_property_remove(exported, DBUSMENU_MENUITEM_PROP_ICON_DATA);
     }
   }
-  if (fresh || selectable(item) != selectable(old)) {
-    setBool(exported, DBUSMENU_MENUITEM_PROP_ENABLED, selectable(item));
+  if (fresh || isSelectable(item) != isSelectable(old)) {
+    setBool(exported, DBUSMENU_MENUITEM_PROP_ENABLED, isSelectable(item));
   }
   if (row.type == RowType::check && (fresh || item.state != old.state)) {
     dbusmenu_menuitem_property_set_int(exported, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
@@ -200,7 +196,7 @@ gboolean MenuRows::onSubmenuEvent(DbusmenuMenuitem*, const gchar*, GVariant*, gu
 void MenuRows::onActivated(DbusmenuMenuitem*, guint, gpointer data) {
   Row& row = *static_cast<Row*>(data);
   // Hosts send "clicked" for disabled rows and submenu parents too; neither is a choice.
-  if (!row.item.submenu.empty() || !selectable(row.item)) return;
+  if (!row.item.submenu.empty() || !isSelectable(row.item)) return;
   row.context->chosen(row.item);
 }
 

@@ -21,14 +21,13 @@ constexpr const char* kInterface = "org.freedesktop.PackageKit.Modify2";
 constexpr int kCallTimeoutMs = 60 * 60 * 1000;
 
 bool nameHasOwner(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
       nullptr);
   if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
   return owned != FALSE;
 }
 
@@ -36,11 +35,11 @@ class PackageKitInstaller final : public PackageInstaller {
  public:
   explicit PackageKitInstaller(std::string desktopId) : desktopId_(std::move(desktopId)) {}
 
-  bool installPackages(const std::vector<std::string>& packages) override {
+  Result installPackages(const std::vector<std::string>& packages) override {
     // Looked up at each request: the session bus may have come up, or the service gone.
     const auto bus = glib::GObjectPtr<GDBusConnection>::adopt(
         g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!bus) return false;
+    if (!bus) return Result::failure();
     const bool owned = nameHasOwner(bus.get(), kName);
     if (owned) {
       GVariantBuilder names;
@@ -57,13 +56,13 @@ class PackageKitInstaller final : public PackageInstaller {
           g_variant_new("(asssa{sv})", &names, "", desktopId_.c_str(), &platformData), nullptr,
           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &PackageKitInstaller::replied, nullptr);
     }
-    return owned;
+    return Result::of(owned);
   }
 
  private:
   static void replied(GObject* bus, GAsyncResult* result, gpointer) {
-    if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr))
-      g_variant_unref(reply);
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   }
 
   const std::string desktopId_;

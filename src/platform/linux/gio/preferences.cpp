@@ -8,7 +8,6 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,8 @@
 #include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/read_file.h"
+#include "platform/posix/diagnostics.h"
+#include "platform/posix/file_basics.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -44,15 +45,10 @@ class KeyFilePreferences final : public Preferences {
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
     KeyFile file = load(path_, &told_);
-    GError* error = nullptr;
-    gchar* value = g_key_file_get_string(file.get(), kGroup, key.c_str(), &error);
-    if (value == nullptr) {
-      g_clear_error(&error);
-      return std::nullopt;
-    }
-    std::string result(value);
-    g_free(value);
-    return result;
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* value = g_key_file_get_string(file.get(), kGroup, key.c_str(), &error);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
   }
 
   void setString(const std::string& key, const std::string& value) override {
@@ -61,14 +57,13 @@ class KeyFilePreferences final : public Preferences {
     KeyFile file = load(path_, nullptr);
     g_key_file_set_string(file.get(), kGroup, key.c_str(), value.c_str());
     gsize length = 0;
-    gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
+    g_autofree gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
     std::string directory = path_.substr(0, path_.find_last_of('/'));
     // The contract has no failure path: a preference that cannot be stored is simply not there
     // at the next read. The user learns why from one line on standard error.
-    std::optional<std::string> error = makeDirectories(directory);
-    if (!error) error = writeFileAtomically(path_, std::string_view(data, length));
-    if (error) std::fprintf(stderr, "%s: %s\n", glib::kProgramName, error->c_str());
-    g_free(data);
+    Result written = posix::makeDirectories(directory, 0700);
+    if (written.ok()) written = writeFileAtomically(path_, std::string_view(data, length));
+    if (!written.ok()) posix::writeDiagnosticLine(glib::kProgramName, *written.message());
   }
 
  private:

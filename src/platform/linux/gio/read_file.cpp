@@ -1,8 +1,7 @@
 #include "platform/linux/gio/read_file.h"
 
-#include <cstdio>
-
 #include "platform/linux/glib/app_identity.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/regular_file.h"
 
 namespace dv::platform::gio {
@@ -15,7 +14,7 @@ std::optional<std::string> readFileOrTell(const std::string& path, std::string* 
     return std::nullopt;
   }
   if (told != nullptr && read.message != *told) {
-    std::fprintf(stderr, "%s: %s\n", glib::kProgramName, read.message.c_str());
+    posix::writeDiagnosticLine(glib::kProgramName, read.message);
     *told = std::move(read.message);
   }
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/terminal_command.h"
 
@@ -18,7 +19,8 @@ namespace dv::platform::gio {
 namespace {
 
 constexpr const char* kNoTerminal =
-    "No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.";
+    // TRANSLATORS: an alert's text; "$TERMINAL" is an environment variable and stays as it is.
+    N_("No terminal emulator found. Set $TERMINAL to your terminal, or install one such as xterm.");
 
 // The first terminal that is there: $TERMINAL (a program name or path), then the usual ones.
 std::optional<std::string> findTerminal() {
@@ -28,11 +30,7 @@ std::optional<std::string> findTerminal() {
   }
   for (const char* name : kTerminalCandidates) names.emplace_back(name);
   for (const std::string& name : names) {
-    if (gchar* found = g_find_program_in_path(name.c_str())) {
-      std::string path(found);
-      g_free(found);
-      return path;
-    }
+    if (g_autofree gchar* found = g_find_program_in_path(name.c_str())) return std::string(found);
   }
   return std::nullopt;
 }
@@ -41,9 +39,9 @@ class TerminalScript final : public Script {
  public:
   explicit TerminalScript(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
-  std::optional<ScriptError> execute() override {
+  Result execute() override {
     auto terminal = findTerminal();
-    if (!terminal) return ScriptError{kNoTerminal};
+    if (!terminal) return Result::failure(_(kNoTerminal));
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = terminalArguments(
         *terminal, loginShell(std::getenv("SHELL"), user != nullptr ? user->pw_shell : nullptr));
@@ -51,22 +49,20 @@ class TerminalScript final : public Script {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     // This process's environment with the command line added for the window's shell.
-    gchar** envp =
+    g_auto(GStrv) envp =
         g_environ_setenv(g_get_environ(), kTerminalCommandVariable, commandLine_.c_str(), TRUE);
     // The shell starts in the home directory, as a new terminal window would.
     const char* home = std::getenv("HOME");
     if (home != nullptr && !g_file_test(home, G_FILE_TEST_IS_DIR)) home = nullptr;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     // Started as its own process, not waited for: the window lives on after we quit.
     const bool started =
         g_spawn_async(home, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-    g_strfreev(envp);
+    // TRANSLATORS: an alert's text; {0} is the terminal program, {1} the system's reason.
     if (!started) {
-      std::string message = "Couldn't start " + *terminal + ": " + error->message;
-      g_error_free(error);
-      return ScriptError{message};
+      return Result::failure(i18n::fill(_("Couldn't start {0}: {1}"), {*terminal, error->message}));
     }
-    return std::nullopt;
+    return Result::success();
   }
 
  private:

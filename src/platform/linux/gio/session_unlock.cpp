@@ -52,12 +52,9 @@ SessionUnlockWatch::~SessionUnlockWatch() {
 
 // `data` is the watch unless the call was cancelled, which the destructor does first.
 void SessionUnlockWatch::onSystemBus(GObject*, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (bus == nullptr) {
-    g_error_free(error);  // no system bus: the screensavers are all there is
-    return;
-  }
+  if (bus == nullptr) return;  // no system bus: the screensavers are all there is
   auto* self = static_cast<SessionUnlockWatch*>(data);
   self->system_ = glib::GObjectPtr<GDBusConnection>::adopt(bus);
   // A system bus that restarts must not end the application.
@@ -69,13 +66,11 @@ void SessionUnlockWatch::onSystemBus(GObject*, GAsyncResult* result, gpointer da
 }
 
 void SessionUnlockWatch::onSession(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply == nullptr) {
-    // No logind, or no session of this user's: quietly, as with no system bus.
-    g_error_free(error);
-    return;
-  }
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  // No logind, or no session of this user's: quietly, as with no system bus.
+  if (reply == nullptr) return;
   const gchar* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
   auto* self = static_cast<SessionUnlockWatch*>(data);
@@ -86,7 +81,6 @@ void SessionUnlockWatch::onSession(GObject* source, GAsyncResult* result, gpoint
   self->logindProperties_ = g_dbus_connection_signal_subscribe(
       bus, kLogindName, "org.freedesktop.DBus.Properties", "PropertiesChanged", path,
       kSessionInterface, G_DBUS_SIGNAL_FLAGS_NONE, onLogindProperties, self, nullptr);
-  g_variant_unref(reply);
 }
 
 void SessionUnlockWatch::onScreenSaver(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -110,12 +104,10 @@ void SessionUnlockWatch::onLogindProperties(GDBusConnection*, const gchar*, cons
                                             const gchar*, const gchar*, GVariant* parameters,
                                             gpointer data) {
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-  GVariant* changed = g_variant_get_child_value(parameters, 1);
-  GVariant* hint = g_variant_lookup_value(changed, "LockedHint", G_VARIANT_TYPE_BOOLEAN);
-  g_variant_unref(changed);
+  g_autoptr(GVariant) changed = g_variant_get_child_value(parameters, 1);
+  g_autoptr(GVariant) hint = g_variant_lookup_value(changed, "LockedHint", G_VARIANT_TYPE_BOOLEAN);
   if (hint == nullptr) return;
   const bool locked = g_variant_get_boolean(hint);
-  g_variant_unref(hint);
   auto* self = static_cast<SessionUnlockWatch*>(data);
   if (!locked && self->unlocked_) self->unlocked_();
 }

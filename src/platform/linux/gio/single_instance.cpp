@@ -30,14 +30,11 @@ enum class Ping { answered, silent, gone };
 // Any reply counts as an answer, an error reply too. The ping is answered by the holder's
 // connection thread, so it tells a stopped or wedged process from a running one.
 Ping ping(GDBusConnection* bus) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, glib::kAppId, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
       G_DBUS_CALL_FLAGS_NO_AUTO_START, kAnswerSeconds * 1000, nullptr, &error);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return Ping::answered;
-  }
+  if (reply != nullptr) return Ping::answered;
   Ping result = Ping::answered;
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
@@ -47,7 +44,6 @@ Ping ping(GDBusConnection* bus) {
              g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
     result = Ping::gone;
   }
-  g_error_free(error);
   return result;
 }
 
@@ -58,12 +54,11 @@ class BusNameInstance final : public SingleInstance {
             g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))) {
     if (!bus_) return;  // no session bus: nobody to share the session with
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      GVariant* reply = askBus(bus_.get(), "RequestName",
-                               g_variant_new("(su)", glib::kAppId, kDoNotQueue), "(u)");
+      g_autoptr(GVariant) reply = askBus(bus_.get(), "RequestName",
+                                         g_variant_new("(su)", glib::kAppId, kDoNotQueue), "(u)");
       if (reply == nullptr) return;  // the bus refuses to say: counted as the only one
       guint32 answer = 0;
       g_variant_get(reply, "(u)", &answer);
-      g_variant_unref(reply);
       if (answer == kPrimaryOwner || answer == kAlreadyOwner) return;
       switch (ping(bus_.get())) {
         case Ping::answered:
@@ -85,12 +80,11 @@ class BusNameInstance final : public SingleInstance {
 
  private:
   std::optional<pid_t> holderProcess() const {
-    GVariant* reply =
+    g_autoptr(GVariant) reply =
         askBus(bus_.get(), "GetConnectionUnixProcessID", g_variant_new("(s)", glib::kAppId), "(u)");
     if (reply == nullptr) return std::nullopt;
     guint32 pid = 0;
     g_variant_get(reply, "(u)", &pid);
-    g_variant_unref(reply);
     return static_cast<pid_t>(pid);
   }
 

@@ -9,10 +9,11 @@
 
 #include "platform/linux/gio/status_notifier_item.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
+#include "platform/posix/diagnostics.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -62,15 +63,20 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// Plain words, for someone who has never heard of a status-notifier watcher.
+// Plain words, for someone who has never heard of a status-notifier watcher. Translated where
+// they are shown.
 constexpr const char* kNoHostLine =
-    "no status-bar host is running, so the status item cannot be shown yet; it "
-    "will appear as soon as one starts";
-constexpr const char* kNoHostSummary = "Duruduze Vav is running without its status-bar item";
+    // TRANSLATORS: a line on standard error, after the program's name.
+    N_("no status-bar host is running, so the status item cannot be shown yet; it "
+       "will appear as soon as one starts");
+// TRANSLATORS: a desktop notification's title, when no panel shows application items.
+constexpr const char* kNoHostSummary = N_("Duruduze Vav is running without its status-bar item");
 constexpr const char* kNoHostBody =
-    "Your desktop has no status bar that shows application items right now. Duruduze Vav keeps "
-    "running and its item appears as soon as one starts. On GNOME, install and turn on the "
-    "AppIndicator extension (package gnome-shell-extension-appindicator), then log in again.";
+    // TRANSLATORS: the same notification's text; keep the package name as it is.
+    N_("Your desktop has no status bar that shows application items right now. Duruduze Vav "
+       "keeps running and its item appears as soon as one starts. On GNOME, install and turn on "
+       "the AppIndicator extension (package gnome-shell-extension-appindicator), then log in "
+       "again.");
 
 GDBusInterfaceInfo* interfaceInfo() {
   // Parsed once and kept for the process's life: the item is exported for all of it.
@@ -114,13 +120,13 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
       cancellable_(glib::GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
   if (!bus_) return;
   static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interfaceInfo(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the status item: %s\n", build::kProgramName,
-                 error->message);
-    g_error_free(error);
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        std::string(_("cannot export the status item")) + ": " + error->message);
   }
   watch_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           onWatcherAppeared, onWatcherVanished, this, nullptr);
@@ -192,7 +198,8 @@ void StatusNotifierItem::onHostRegistered(GDBusConnection*, const gchar*, const 
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
   if (registration_ == 0) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    // Not sent: the floating reference is taken, and dropped with the holder.
+    g_autoptr(GVariant) dropped = parameters != nullptr ? g_variant_ref_sink(parameters) : nullptr;
     return;
   }
   g_dbus_connection_emit_signal(bus_.get(), nullptr, path_.c_str(), kItemInterface, signal,
@@ -278,18 +285,16 @@ void StatusNotifierItem::onWatcherVanished(GDBusConnection*, const gchar*, gpoin
 
 // `data` is the item unless the call was cancelled, which the destructor does first.
 void StatusNotifierItem::onRegistered(GObject* source, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return;
-  }
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply != nullptr) return;
   // A watcher that went away again before answering: its successor's owner change registers.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    std::fprintf(stderr, "%s: the status-bar host refused the item: %s\n", build::kProgramName,
-                 error->message);
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        std::string(_("the status-bar host refused the item")) + ": " + error->message);
   }
-  g_error_free(error);
 }
 
 gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
@@ -300,8 +305,7 @@ gboolean StatusNotifierItem::onNoHostTimer(gpointer data) {
 }
 
 void StatusNotifierItem::tellNoHost() {
-  std::fprintf(stderr, "%s: %s\n", build::kProgramName, kNoHostLine);
-  std::fflush(stderr);
+  posix::writeDiagnosticLine(build::kProgramName, _(kNoHostLine));
   const gchar* const noActions[] = {nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -310,8 +314,8 @@ void StatusNotifierItem::tellNoHost() {
                          "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                          "Notify",
                          g_variant_new("(susss^asa{sv}i)", description_.title.c_str(), 0u,
-                                       description_.notificationIcon.c_str(), kNoHostSummary,
-                                       kNoHostBody, noActions, &hints, -1),
+                                       description_.notificationIcon.c_str(), _(kNoHostSummary),
+                                       _(kNoHostBody), noActions, &hints, -1),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

@@ -17,11 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_xml.h"
 
@@ -84,13 +85,14 @@ void WindowHelper::ifRunning(Use use) {
 void WindowHelper::start() {
   const std::optional<std::string> executable = locate_();
   if (!executable) {
-    fail(std::string("it was found neither beside the executable nor in <prefix>/") +
-         build::kHelperDir);
+    // TRANSLATORS: why the window helper did not start; {0} is a folder ("libexec/...").
+    fail(i18n::fill(_("it was found neither beside the executable nor in <prefix>/{0}"),
+                    {build::kHelperDir}));
     return;
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    fail("no socket pair: " + std::system_category().message(errno));
+    fail(i18n::fill(_("no socket pair: {0}"), {std::system_category().message(errno)}));
     return;
   }
   FileDescriptor ours(pair[0]);
@@ -163,8 +165,8 @@ void WindowHelper::endHelper() {
 void WindowHelper::fail(const std::string& why) {
   // Once for a run of failures with the same reason: every window call tries again.
   if (why != lastFailure_) {
-    std::fprintf(stderr, "%s: cannot start the window helper: %s\n", build::kProgramName,
-                 why.c_str());
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("cannot start the window helper: {0}"), {why}));
     lastFailure_ = why;
   }
   killGroup();
@@ -187,8 +189,9 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   self->connecting_.reset();
   if (!connection) {
     if (self->timedOut_) {
-      self->fail("it did not answer within " + std::to_string(seconds(self->deadlines_.start)) +
-                 " s");
+      // TRANSLATORS: why the window helper did not start; {0} is a number of seconds.
+      self->fail(i18n::fill(_("it did not answer within {0} s"),
+                            {std::to_string(seconds(self->deadlines_.start))}));
     } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
       self->flush(nullptr);  // ended on purpose (endHelper): nothing to report
     } else {
@@ -214,7 +217,7 @@ void WindowHelper::connected(glib::GObjectPtr<GDBusConnection> connection) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   if (g_dbus_connection_is_closed(connection.get())) {
     connection.reset();
-    fail("it ended at once");
+    fail(_("it ended at once"));
     return;
   }
   connection_ = std::move(connection);
@@ -272,8 +275,10 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
     // where it closes.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
         G_DBUS_CONNECTION(source) == self->connection_.get()) {
-      std::fprintf(stderr, "%s: the window helper did not answer within %u s; ending it\n",
-                   build::kProgramName, seconds(self->deadlines_.answer));
+      posix::writeDiagnosticLine(
+          build::kProgramName,
+          i18n::fill(_("the window helper did not answer within {0} s; ending it"),
+                     {std::to_string(seconds(self->deadlines_.answer))}));
       self->endHelper();
     }
   }
@@ -309,12 +314,14 @@ void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   WindowHelper* self = owner(token);
   delete static_cast<Token*>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
-    std::fprintf(stderr, "%s: the window helper ended by signal %d\n", build::kProgramName,
-                 WTERMSIG(status));
+    posix::writeDiagnosticLine(
+        build::kProgramName,
+        i18n::fill(_("the window helper ended by signal {0}"), {std::to_string(WTERMSIG(status))}));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && self != nullptr &&
              self->served_ == pid) {  // one that never connected was reported by fail()
-    std::fprintf(stderr, "%s: the window helper exited with status %d\n", build::kProgramName,
-                 WEXITSTATUS(status));
+    posix::writeDiagnosticLine(build::kProgramName,
+                               i18n::fill(_("the window helper exited with status {0}"),
+                                          {std::to_string(WEXITSTATUS(status))}));
   }
   if (self != nullptr && self->pid_ == pid) {
     self->pid_ = -1;

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +22,12 @@
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/gio/window_helper.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/glib/valid_utf8.h"
 #include "platform/linux/glib/window_layout.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_xml.h"
 
@@ -35,7 +36,7 @@ namespace {
 
 using posix::FileDescriptor;
 
-constexpr int kFirstButton = 1000;
+constexpr int kFirstButton = kFirstAlertButton;
 
 // Gets the reply, or the error when there is none; both are freed after it returns.
 using Answer = std::function<void(GVariant* reply, GError* error)>;
@@ -116,8 +117,8 @@ class AlertsProxy final : public Alerts {
               wait->answer = response;
             } else {
               // The helper went while the alert was up (it crashed or was killed).
-              std::fprintf(stderr, "%s: the alert was lost: %s\n", build::kProgramName,
-                           error->message);
+              posix::writeDiagnosticLine(build::kProgramName, std::string(_("the alert was lost")) +
+                                                                  ": " + error->message);
               wait->answer = -1;
             }
             g_main_loop_quit(wait->loop);
@@ -187,8 +188,9 @@ class ReportWindowProxy final : public ReportWindow {
   void setText(const std::string& text) override {
     FileDescriptor file = textFile(text);
     if (!file.valid()) {
-      std::fprintf(stderr, "%s: cannot pass the report to its window: %s\n", build::kProgramName,
-                   std::system_category().message(errno).c_str());
+      posix::writeDiagnosticLine(build::kProgramName,
+                                 std::string(_("cannot pass the report to its window")) + ": " +
+                                     std::system_category().message(errno));
       return;
     }
     window_->next.text = std::move(file);  // an older text not yet sent is dropped here

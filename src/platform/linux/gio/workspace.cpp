@@ -11,15 +11,13 @@ namespace {
 
 class GioWorkspace final : public Workspace {
  public:
-  bool openURL(const std::string& url) override {
+  Result openURL(const std::string& url) override {
     // A plain launch context: the handler inherits this process's environment (DISPLAY,
     // WAYLAND_DISPLAY). Startup notification needs the display server's timestamps, which a
     // process without a toolkit does not have.
     auto context = glib::GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
-    GError* error = nullptr;
-    bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error);
-    g_clear_error(&error);
-    return opened;
+    g_autoptr(GError) error = nullptr;
+    return Result::of(g_app_info_launch_default_for_uri(url.c_str(), context.get(), &error));
   }
 };
 

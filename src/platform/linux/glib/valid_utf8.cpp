@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/utf8.h"
+
 namespace dv::platform::glib {
 
 std::string validUtf8(std::string_view text) {
@@ -10,10 +12,7 @@ std::string validUtf8(std::string_view text) {
   }
   std::string withoutNul(text);
   std::erase(withoutNul, '\0');
-  gchar* valid = g_utf8_make_valid(withoutNul.data(), static_cast<gssize>(withoutNul.size()));
-  std::string result(valid);
-  g_free(valid);
-  return result;
+  return lossyUtf8(withoutNul);
 }
 
 }  // namespace dv::platform::glib

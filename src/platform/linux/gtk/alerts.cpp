@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "i18n/i18n.h"
 #include "platform/linux/glib/app_identity.h"
 #include "platform/linux/glib/valid_utf8.h"
 #include "platform/linux/gtk/window_services.h"
@@ -13,7 +14,7 @@
 namespace dv::platform::gtk {
 namespace {
 
-constexpr int kFirstButton = 1000;
+constexpr int kFirstButton = kFirstAlertButton;
 
 // Button labels are read with mnemonics: a literal underscore is written twice.
 std::string withoutMnemonics(const std::string& label) {
@@ -43,7 +44,8 @@ class DialogAlerts final : public Alerts {
 
     int buttons = static_cast<int>(alert.buttons.size());
     if (buttons == 0) {
-      gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", kFirstButton);
+      // TRANSLATORS: the button of an alert that offers no choice.
+      gtk_dialog_add_button(GTK_DIALOG(dialog), _("OK"), kFirstButton);
       buttons = 1;
     } else {
       for (int i = 0; i < buttons; ++i) {

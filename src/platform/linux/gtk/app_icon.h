@@ -12,4 +12,9 @@ namespace dv::platform::gtk {
 // Returns the theme directory added to the search path, if any. After gtk_init.
 std::optional<std::string> useApplicationIcon(const std::string& executable);
 
+// Reads this process's translated texts from the catalogues that belong to `executable`, found
+// the way the icon theme is (<prefix>/share/locale, or build/share/locale beside it); with
+// neither, from the system's. Returns the directory used, if any. Before any text is shown.
+std::optional<std::string> useTranslations(const std::string& executable);
+
 }  // namespace dv::platform::gtk

@@ -9,16 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/glib/window_layout.h"
 #include "platform/linux/gtk/long_lines.h"
 #include "platform/linux/gtk/window_services.h"
+#include "platform/posix/diagnostics.h"
 #include "window_helper_xml.h"
 
 namespace dv::platform::gtk {
@@ -49,8 +50,8 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(glib::kWindowHelperXml, &error);
   if (node == nullptr) {
-    std::fprintf(stderr, "%s: bad interface description: %s\n", build::kWindowHelperName,
-                 error->message);
+    posix::writeDiagnosticLine(build::kWindowHelperName,
+                               std::string(_("bad interface description")) + ": " + error->message);
     g_error_free(error);
     return nullptr;
   }
@@ -62,8 +63,9 @@ std::unique_ptr<HelperService> HelperService::exportOn(GDBusConnection* connecti
       nullptr, &error);
   g_dbus_node_info_unref(node);
   if (service->registration_ == 0) {
-    std::fprintf(stderr, "%s: cannot export the window service: %s\n", build::kWindowHelperName,
-                 error->message);
+    posix::writeDiagnosticLine(
+        build::kWindowHelperName,
+        std::string(_("cannot export the window service")) + ": " + error->message);
     g_error_free(error);
     return nullptr;
   }

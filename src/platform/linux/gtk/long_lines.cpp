@@ -1,5 +1,7 @@
 #include "platform/linux/gtk/long_lines.h"
 
+#include "i18n/i18n.h"
+
 namespace dv::platform::gtk {
 namespace {
 
@@ -33,8 +35,12 @@ std::string sizeText(std::size_t bytes) {
 
 std::string cutLongText(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
-  const std::string note = "\n\u2014 the window shows the first " + sizeText(maxBytes) +
-                           " of this " + sizeText(text.size()) + " report\n";
+  // TRANSLATORS: the last line of a report too large for its window; {0} and {1} are sizes
+  // ("1 MiB", "12.5 MiB"): what the window shows, and how large the whole report is.
+  const std::string note = "\n\u2014 " +
+                           i18n::fill(_("the window shows the first {0} of this {1} report"),
+                                      {sizeText(maxBytes), sizeText(text.size())}) +
+                           "\n";
   if (note.size() >= maxBytes) return std::string(text.substr(0, 0));
   std::size_t cut = maxBytes - note.size();
   // At a line end when one is near, so that the last line shown is a whole one.

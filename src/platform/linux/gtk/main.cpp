@@ -26,11 +26,13 @@
 #include <string>
 
 #include "build_info.h"
+#include "i18n/i18n.h"
 #include "platform/linux/glib/app_identity.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/gtk/app_icon.h"
 #include "platform/linux/gtk/helper_service.h"
 #include "platform/linux/gtk/window_services.h"
+#include "platform/posix/diagnostics.h"
 
 namespace {
 
@@ -54,11 +56,10 @@ long idleSeconds() {
 
 bool anyWindowShown() {
   bool shown = false;
-  GList* windows = gtk_window_list_toplevels();
+  g_autoptr(GList) windows = gtk_window_list_toplevels();
   for (GList* node = windows; node != nullptr && !shown; node = node->next) {
     shown = gtk_widget_get_visible(GTK_WIDGET(node->data));
   }
-  g_list_free(windows);
   return shown;
 }
 
@@ -94,11 +95,12 @@ void onClosed(GDBusConnection*, gboolean, GError*, gpointer) {
 }
 
 GObjectPtr<GDBusConnection> connect(int fd) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const auto socket = GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(fd, &error));
   if (!socket) {
-    std::fprintf(stderr, "%s: file descriptor %d is no socket: %s\n", kName, fd, error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("file descriptor {0} is no socket"), {std::to_string(fd)}) + ": " +
+                   error->message);
     return {};
   }
   const auto stream = GObjectPtr<GSocketConnection>::adopt(
@@ -109,9 +111,9 @@ GObjectPtr<GDBusConnection> connect(int fd) {
                                         G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
       nullptr, nullptr, &error));
   if (!connection) {
-    std::fprintf(stderr, "%s: no connection to %s: %s\n", kName, dv::build::kProgramName,
-                 error->message);
-    g_error_free(error);
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("no connection to {0}"), {dv::build::kProgramName}) + ": " +
+                   error->message);
   }
   return connection;
 }
@@ -119,13 +121,23 @@ GObjectPtr<GDBusConnection> connect(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's language, and the numbers in the C locale, which gtk_init would otherwise undo.
+  dv::i18n::useEnvironmentLocale();
+  gtk_disable_setlocale();
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string executable = self != nullptr ? self : argc > 0 ? argv[0] : kName;
+  g_free(self);
+  dv::platform::gtk::useTranslations(executable);
+
   std::optional<long> fd;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--fd=", 5) == 0) fd = wholeNumber(argv[i] + 5);
   }
   if (!fd) {
-    std::fprintf(stderr, "%s: started by %s only (usage: %s --fd=N)\n", kName,
-                 dv::build::kProgramName, kName);
+    // TRANSLATORS: {0} is the application's program, {1} this helper's; "--fd=N" stays.
+    dv::platform::posix::writeDiagnosticLine(
+        kName, dv::i18n::fill(_("started by {0} only (usage: {1} --fd=N)"),
+                              {dv::build::kProgramName, kName}));
     return 2;
   }
   // The window class, matched against the application's desktop entry.
@@ -137,15 +149,10 @@ int main(int argc, char** argv) {
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_signal_connect(connection.get(), "closed", G_CALLBACK(onClosed), nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: cannot open the display\n", kName);
+    dv::platform::posix::writeDiagnosticLine(kName, _("cannot open the display"));
     return 1;
   }
-  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
-    dv::platform::gtk::useApplicationIcon(self);
-    g_free(self);
-  } else {
-    dv::platform::gtk::useApplicationIcon(argv[0]);
-  }
+  dv::platform::gtk::useApplicationIcon(executable);
   auto service = HelperService::exportOn(connection.get());
   if (!service) return 1;
   g_dbus_connection_start_message_processing(connection.get());

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     for (;;) {
       const std::optional<std::string> copy = files->copyToTemporary(argv[2], argv[3]);
       if (!copy) continue;
-      if (!files->setPermissions(*copy, 0755) || !files->rename(*copy, target))
-        files->remove(*copy);
+      if (!files->setPermissions(*copy, 0755).ok() || !files->rename(*copy, target).ok())
+        (void)files->remove(*copy);
     }
   }
   std::fprintf(stderr, "usage: killed_writer preferences PATH | install SOURCE DIRECTORY\n");

@@ -183,7 +183,7 @@ TEST(SymlinkedPreferencesLoop, IsAFailureThatChangesNothing) {
   const std::string b = home.path() + "/b.ini";
   ASSERT_EQ(::symlink(b.c_str(), a.c_str()), 0);
   ASSERT_EQ(::symlink(a.c_str(), b.c_str()), 0);
-  const std::optional<std::string> failure = writeFileAtomically(a, "x");
+  const std::optional<std::string> failure = writeFileAtomically(a, "x").message();
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("Cannot write " + a), std::string::npos) << *failure;
   EXPECT_EQ(entries(home.path()), (std::vector<std::string>{"a.ini", "b.ini"}));

@@ -47,7 +47,7 @@ TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
 
   auto item = makeLoginItem(autostart, executable);
   EXPECT_EQ(item->status(), LoginItemStatus::notRegistered);
-  EXPECT_EQ(item->registerItem(), std::nullopt);
+  EXPECT_TRUE(item->registerItem().ok());
   EXPECT_EQ(item->status(), LoginItemStatus::enabled);
   EXPECT_EQ(makeLoginItem(autostart, executable)->status(), LoginItemStatus::enabled);
 
@@ -66,23 +66,23 @@ TEST_F(LoginItemTest, RegisterWritesAnEntryThatStartsThisExecutable) {
 
 TEST_F(LoginItemTest, UnregisterRemovesTheEntry) {
   auto item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
-  ASSERT_EQ(item->registerItem(), std::nullopt);
-  EXPECT_EQ(item->unregisterItem(), std::nullopt);
+  ASSERT_TRUE(item->registerItem().ok());
+  EXPECT_TRUE(item->unregisterItem().ok());
   EXPECT_FALSE(readFile(entry).has_value());
   EXPECT_EQ(item->status(), LoginItemStatus::notRegistered);
-  EXPECT_EQ(item->unregisterItem(), std::nullopt);  // nothing there is what was asked for
+  EXPECT_TRUE(item->unregisterItem().ok());  // nothing there is what was asked for
 }
 
 TEST_F(LoginItemTest, AHiddenOrUnreadableEntryIsNotEnabledAndRegisterRepairsIt) {
   auto item = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
-  ASSERT_EQ(item->registerItem(), std::nullopt);
+  ASSERT_TRUE(item->registerItem().ok());
   for (const std::string& contents :
        {std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n"),
         std::string("[Desktop Entry]\nType=Application\nExec=x\nX-GNOME-Autostart-enabled=false\n"),
         std::string("not a desktop entry\n"), std::string("[Other]\nExec=x\n")}) {
     writeFile(entry, contents);
     EXPECT_EQ(item->status(), LoginItemStatus::notRegistered) << contents;
-    ASSERT_EQ(item->registerItem(), std::nullopt);
+    ASSERT_TRUE(item->registerItem().ok());
     EXPECT_EQ(item->status(), LoginItemStatus::enabled);
   }
 }
@@ -91,9 +91,11 @@ TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   writeFile(home.path() + "/config", "a file where a directory should be");
   auto blocked = makeLoginItem(autostart, "/usr/bin/duruduze-vav");
   ::testing::internal::CaptureStderr();
-  auto error = blocked->registerItem();
+  const Result done = blocked->registerItem();
   const std::string said = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(error);
+  ASSERT_FALSE(done.ok());
+  ASSERT_TRUE(done.message());
+  const std::optional<std::string>& error = done.message();
   EXPECT_EQ(said, "duruduze-vav: " + *error + "\n");  // the same words on standard error
   EXPECT_NE(error->find("Not a directory"), std::string::npos) << *error;
   EXPECT_NE(error->find(home.path() + "/config"), std::string::npos) << *error;
@@ -105,16 +107,18 @@ TEST_F(LoginItemTest, FailuresSayWhatWentWrong) {
   ASSERT_EQ(::mkdir(stuck.c_str(), 0700), 0);
   writeFile(stuck + "/inside", "x");
   ::testing::internal::CaptureStderr();
-  auto removal =
+  const Result removed =
       makeLoginItem(other.path() + "/autostart", "/usr/bin/duruduze-vav")->unregisterItem();
   const std::string removalSaid = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(removal);
+  ASSERT_FALSE(removed.ok());
+  ASSERT_TRUE(removed.message());
+  const std::optional<std::string>& removal = removed.message();
   EXPECT_EQ(removalSaid, "duruduze-vav: " + *removal + "\n");
   EXPECT_NE(removal->find("Is a directory"), std::string::npos) << *removal;
 }
 
 TEST_F(LoginItemTest, SwitchesThatLeaveItOnReadAsOn) {
-  ASSERT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem(), std::nullopt);
+  ASSERT_TRUE(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem().ok());
   for (const std::string& contents :
        {std::string("[Desktop Entry]\nType=Application\nExec=x\nX-GNOME-Autostart-enabled=true\n"),
         std::string("[Desktop Entry]\nType=Application\nExec=x\nHidden=false\n"),
@@ -157,7 +161,7 @@ TEST_F(LoginItemTest, AnEntryUnderTheOldNameMovesWithItsStateAndGainsTheIcon) {
 }
 
 TEST_F(LoginItemTest, AnOldEntryBesideANewOneGoesAndAnUnreadableOneStays) {
-  ASSERT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem(), std::nullopt);
+  ASSERT_TRUE(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->registerItem().ok());
   const std::optional<std::string> current = readFile(entry);
   writeFile(oldEntry, "[Desktop Entry]\nType=Application\nExec=/old\nHidden=true\n");
   EXPECT_EQ(makeLoginItem(autostart, "/usr/bin/duruduze-vav")->status(), LoginItemStatus::enabled);

@@ -196,7 +196,7 @@ TEST_P(SpecialFiles, TheAutostartEntryIsNotRegisteredAndRegisteringLeavesItAsItI
 
   std::optional<std::string> registered;
   const std::optional<std::string> writeSaid =
-      saidBy([&] { registered = item->registerItem(); }, *special);
+      saidBy([&] { registered = item->registerItem().message(); }, *special);
   ASSERT_TRUE(writeSaid && registered);
   EXPECT_EQ(*writeSaid, writeLine(entry));
   EXPECT_EQ("duruduze-vav: " + *registered + "\n", *writeSaid);
@@ -269,8 +269,8 @@ TEST_P(AtomicWriteTargets, ReplaceOnlyARegularFileOrCreateOne) {
 
   const std::string path = d + "/" + GetParam().name;
   std::optional<std::string> failure = std::string("unset");
-  ASSERT_TRUE(
-      returnsDespiteFifos([&] { failure = writeFileAtomically(path, "new"); }, {d + "/fifo"}));
+  ASSERT_TRUE(returnsDespiteFifos([&] { failure = writeFileAtomically(path, "new").message(); },
+                                  {d + "/fifo"}));
   // What the path leads to, and that it now holds the new contents or is as it was.
   const std::string name = GetParam().name;
   const std::string leadsTo =

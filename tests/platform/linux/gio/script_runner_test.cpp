@@ -74,7 +74,7 @@ TEST_F(ScriptRunnerTest, TheToolRunsInTheTerminalWhateverItsPathHolds) {
       ::unlink((dir.path() + "/tool.args").c_str());
       auto script = runner->makeScript(terminalScript(tool, word));
       ASSERT_NE(script, nullptr) << tool;
-      EXPECT_EQ(script->execute(), std::nullopt);
+      EXPECT_TRUE(script->execute().ok());
       ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }))
           << tool;
       EXPECT_EQ(readFields(dir.path() + "/tool.args"), (std::vector<std::string>{tool, word}));
@@ -98,13 +98,13 @@ TEST_F(ScriptRunnerTest, TerminalsAreFoundOnThePathInOrder) {
   ::symlink(terminal.c_str(), (bin + "/xterm").c_str());
   setenv("PATH", bin.c_str(), 1);
   std::string tool = makeTool(dir.path() + "/tools");
-  ASSERT_EQ(runner->makeScript(terminalScript(tool, "watch"))->execute(), std::nullopt);
+  ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
   ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }));
   EXPECT_EQ(readFields(dir.path() + "/terminal.args")[0], bin + "/xterm");
 
   ::symlink(terminal.c_str(), (bin + "/x-terminal-emulator").c_str());
   ::unlink((dir.path() + "/tool.args").c_str());
-  ASSERT_EQ(runner->makeScript(terminalScript(tool, "watch"))->execute(), std::nullopt);
+  ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
   ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }));
   EXPECT_EQ(readFields(dir.path() + "/terminal.args")[0], bin + "/x-terminal-emulator");
 
@@ -112,7 +112,7 @@ TEST_F(ScriptRunnerTest, TerminalsAreFoundOnThePathInOrder) {
   ::symlink(terminal.c_str(), (bin + "/my-term").c_str());
   setenv("TERMINAL", "my-term", 1);
   ::unlink((dir.path() + "/tool.args").c_str());
-  ASSERT_EQ(runner->makeScript(terminalScript(tool, "watch"))->execute(), std::nullopt);
+  ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
   ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }));
   EXPECT_EQ(readFields(dir.path() + "/terminal.args")[0], bin + "/my-term");
 }
@@ -122,18 +122,18 @@ TEST_F(ScriptRunnerTest, NoTerminalOrAFailedLaunchSaysSoInPlainWords) {
   setenv("TERMINAL", "not-installed-terminal", 1);
   auto script = runner->makeScript(terminalScript("/x/glimmet", "watch"));
   ASSERT_NE(script, nullptr);
-  auto error = script->execute();
-  ASSERT_TRUE(error && error->message);
-  EXPECT_EQ(*error->message,
+  Result done = script->execute();
+  ASSERT_TRUE(!done.ok() && done.message());
+  EXPECT_EQ(*done.message(),
             "No terminal emulator found. Set $TERMINAL to your terminal, or install one such as "
             "xterm.");
 
   std::string broken = dir.path() + "/broken-terminal";
   writeFile(broken, "#!/nonexistent/interpreter\n", 0755);
   setenv("TERMINAL", broken.c_str(), 1);
-  error = script->execute();
-  ASSERT_TRUE(error && error->message);
-  EXPECT_EQ(error->message->rfind("Couldn't start " + broken + ": ", 0), 0u) << *error->message;
+  done = script->execute();
+  ASSERT_TRUE(!done.ok() && done.message());
+  EXPECT_EQ(done.message()->rfind("Couldn't start " + broken + ": ", 0), 0u) << *done.message();
 }
 
 TEST_F(ScriptRunnerTest, AScriptOfAnotherShapeIsNoScript) {

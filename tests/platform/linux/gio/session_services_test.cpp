@@ -101,13 +101,13 @@ class PackageKitTest : public ::testing::Test {
 TEST_F(PackageKitTest, AsksTheServiceOnlyWhenItsNameIsOwned) {
   startService();
   auto installer = makePackageKitInstaller("app.zavorido.DuruduzeVav.desktop");
-  EXPECT_FALSE(installer->installPackages({"python3"}));
+  EXPECT_FALSE(installer->installPackages({"python3"}).ok());
   // Had it called, the bus would have refused a call to a name nobody owns; the one call counted
   // below, once the name is owned, shows that nothing else reached the service.
   EXPECT_TRUE(calls.empty());
 
   ASSERT_TRUE(ownName(service.get(), "org.freedesktop.PackageKit"));
-  EXPECT_TRUE(installer->installPackages({"python3"}));
+  EXPECT_TRUE(installer->installPackages({"python3"}).ok());
   ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].packages, (std::vector<std::string>{"python3"}));

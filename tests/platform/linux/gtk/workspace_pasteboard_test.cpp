@@ -53,7 +53,7 @@ TEST_F(WorkspaceTest, UrlReachesTheDefaultHandlerAsOneArgument) {
   for (const std::string& url : {std::string("https://zavorido.app"),
                                  std::string("https://example.com/ad?x=1&y=$(touch pwned);'q'")}) {
     ::unlink(record.c_str());
-    EXPECT_TRUE(workspace->openURL(url)) << url;
+    EXPECT_TRUE(workspace->openURL(url).ok()) << url;
     ASSERT_TRUE(spinUntil([&] { return !readFields(record).empty(); })) << url;
     EXPECT_EQ(readFields(record), std::vector<std::string>{url});
   }
@@ -61,7 +61,7 @@ TEST_F(WorkspaceTest, UrlReachesTheDefaultHandlerAsOneArgument) {
 }
 
 TEST_F(WorkspaceTest, NoHandlerIsAnAnswerNotAFailure) {
-  EXPECT_FALSE(makeWorkspace()->openURL("dv-unknown-scheme://nothing"));
+  EXPECT_FALSE(makeWorkspace()->openURL("dv-unknown-scheme://nothing").ok());
 }
 
 std::optional<std::string> readClipboardFromAnotherConnection() {
