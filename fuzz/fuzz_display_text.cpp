@@ -1,16 +1,22 @@
 // libFuzzer target: arbitrary bytes as tool text on its way to the bar or a menu row. Besides
 // "no crash, no leak, no undefined behaviour": the result is valid UTF-8 without any control or
 // directional formatting character, and reading only a window of a long text gives exactly what
-// cleaning all of it and then cutting gives.
+// cleaning all of it and then cutting gives. The characters are where ICU's break iterator,
+// reading the same bytes, puts them.
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "presentation/display_text.h"
+#include "presentation/grapheme.h"
 
 namespace {
 
@@ -29,6 +35,27 @@ void checkClean(const std::string& shown) {
   }
 }
 
+void checkCharacters(std::string_view text) {
+  static icu::BreakIterator* clusters = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::BreakIterator* made =
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status);
+    if (U_FAILURE(status)) __builtin_trap();
+    return made;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  clusters->setText(utext, status);
+  if (U_FAILURE(status)) __builtin_trap();
+  std::size_t start = 0;
+  for (int32_t end = clusters->next(); end != icu::BreakIterator::DONE; end = clusters->next()) {
+    start = dv::presentation::characterEnd(text, start);
+    if (start != static_cast<std::size_t>(end)) __builtin_trap();
+  }
+  if (start != text.size()) __builtin_trap();
+  utext_close(utext);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte picks the limit; the rest is the text, repeated so that the window matters.
   const int limit = 1 + data[0] % 130;
   const std::string_view piece(reinterpret_cast<const char*>(data + 1), size - 1);
+  checkCharacters(piece);
   std::string text;
   while (text.size() < 9000 && !piece.empty()) text += piece;
 

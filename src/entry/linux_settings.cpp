@@ -1,7 +1,7 @@
 #include "entry/linux_settings.h"
 
 #include <optional>
-#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "i18n/i18n.h"
@@ -10,17 +10,19 @@ namespace dv::entry {
 namespace {
 
 // The value of `key` in an os-release document: shell-style assignments, one a line, values
-// optionally in single or double quotes (backslash escapes inside double quotes).
-std::string osReleaseValue(const std::string& text, const std::string& key) {
-  std::istringstream lines(text);
-  std::string line;
+// optionally in single or double quotes (backslash escapes inside double quotes). Read without
+// streams: this runs at every start, and the first stream costs the process its locale set-up.
+std::string osReleaseValue(std::string_view text, std::string_view key) {
   std::string found;
-  while (std::getline(lines, line)) {
-    if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 ||
-        line[key.size()] != '=') {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') {
       continue;
     }
-    std::string raw = line.substr(key.size() + 1);
+    const std::string_view raw = line.substr(key.size() + 1);
     std::string value;
     if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
       const char quote = raw.front();
@@ -46,8 +48,14 @@ std::optional<PackageManager> managerOfId(const std::string& id) {
 
 PackageManager packageManagerFor(const std::string& osRelease) {
   std::vector<std::string> ids{osReleaseValue(osRelease, "ID")};
-  std::istringstream like(osReleaseValue(osRelease, "ID_LIKE"));
-  for (std::string word; like >> word;) ids.push_back(word);
+  // ID_LIKE: words apart by white space, as the shell splits them.
+  const std::string like = osReleaseValue(osRelease, "ID_LIKE");
+  constexpr const char* kSpace = " \t\n\v\f\r";
+  for (std::size_t word = like.find_first_not_of(kSpace); word != std::string::npos;) {
+    const std::size_t end = like.find_first_of(kSpace, word);
+    ids.push_back(like.substr(word, end - word));
+    word = end == std::string::npos ? end : like.find_first_not_of(kSpace, end);
+  }
   for (const std::string& id : ids) {
     if (const auto manager = managerOfId(id)) return *manager;
   }

@@ -1,17 +1,14 @@
 #include "presentation/display_text.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-#include <unicode/utf8.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "presentation/grapheme.h"
 #include "presentation/menu_builder.h"
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace {
@@ -24,18 +21,18 @@ constexpr std::size_t kFirstWindow = 4096;
 
 // Embeddings and overrides (U+202A..U+202E) and isolates (U+2066..U+2069) reorder the text
 // around them: "$" U+202E "12.34" reads as $43.21. Each is three bytes starting with 0xE2.
-bool isEmbeddingOverrideOrIsolate(UChar32 c) {
+bool isEmbeddingOverrideOrIsolate(char32_t c) {
   return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // In a label, the marks (U+200E, U+200F, U+061C) go too: they are invisible and can still move
 // neutral characters such as "$" or "·", and no figure or status word of the tool needs them.
-bool isDirectionalFormatting(UChar32 c) {
+bool isDirectionalFormatting(char32_t c) {
   return isEmbeddingOverrideOrIsolate(c) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 // Anything that would start a new line or act on the terminal-like text of a label.
-bool becomesSpace(UChar32 c) {
+bool becomesSpace(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
@@ -44,36 +41,29 @@ bool becomesSpace(UChar32 c) {
 std::string clean(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
+  for (std::size_t i = 0; i < text.size();) {
+    const text::Utf8Step step = text::readUtf8(text, i);
+    if (!step.valid) {
       out += kReplacement;
-    } else if (isDirectionalFormatting(c)) {
-      continue;
-    } else if (becomesSpace(c)) {
+    } else if (becomesSpace(step.c)) {
       out += ' ';
-    } else {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    } else if (!isDirectionalFormatting(step.c)) {
+      out.append(text.substr(i, step.length));
     }
+    i += step.length;
   }
   return out;
 }
 
-// Columns of one code point: 2 for East Asian wide and fullwidth characters, emoji shown as such
-// and the emoji presentation selector; 0 for combining marks and format characters; 1 otherwise.
-int codePointColumns(UChar32 c) {
-  if (c == 0xFE0F || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
-      u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR)) {
-    return 2;
-  }
-  const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH));
-  if (width == U_EA_WIDE || width == U_EA_FULLWIDTH) return 2;
-  const auto category = static_cast<UCharCategory>(u_charType(c));
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) {
+// Columns of one code point: 2 for East Asian wide and fullwidth characters (which include the
+// emoji shown as such), the regional indicators and the emoji presentation selector; 0 for
+// combining marks and format characters; 1 otherwise.
+int codePointColumns(char32_t c) {
+  if (c < 0x80) return 1;
+  if (c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF) || g_unichar_iswide(c)) return 2;
+  const GUnicodeType category = g_unichar_type(c);
+  if (category == G_UNICODE_NON_SPACING_MARK || category == G_UNICODE_ENCLOSING_MARK ||
+      category == G_UNICODE_FORMAT) {
     return 0;
   }
   return 1;
@@ -82,45 +72,24 @@ int codePointColumns(UChar32 c) {
 // Columns of one character: its widest code point. An emoji sequence joined by ZWJ or a letter
 // with its accents is one glyph, as wide as its widest part, not the sum of its parts.
 int clusterColumns(std::string_view cluster) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(cluster.data());
-  const auto length = static_cast<int32_t>(cluster.size());
   int widest = 0;
-  for (int32_t i = 0; i < length && widest < 2;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    const int columns = c < 0 ? 1 : codePointColumns(c);
+  for (std::size_t i = 0; i < cluster.size() && widest < 2;) {
+    const text::Utf8Step step = text::readUtf8(cluster, i);
+    const int columns = codePointColumns(step.c);
     if (columns > widest) widest = columns;
+    i += step.length;
   }
   return widest;
 }
 
-// Calls `visit(start, end)` with the byte range of each character of `text`, in order, until it
-// returns false. Characters are extended grapheme clusters, so an emoji with a skin-tone modifier,
-// a flag, a ZWJ family or a letter with a combining accent is one character. ICU reads the UTF-8
-// in place; any bad byte counts as U+FFFD. Without the break rules there is no sound way to
-// count: code points stand in, which may split a character but never a code point.
+// Calls `visit(start, end)` with the byte range of each character (extended grapheme cluster) of
+// `text`, in order, until it returns false. Any bad byte counts as U+FFFD.
 template <typename Visit>
 void forEachCharacter(std::string_view text, Visit visit) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> clusters(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (U_FAILURE(status) || !clusters) {
-    utext_close(utext);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int64_t>(text.size());
-    for (int64_t start = 0, end = 0; start < length; start = end) {
-      U8_FWD_1(bytes, end, length);
-      if (!visit(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) break;
-    }
-    return;
+  for (std::size_t start = 0, end = 0; start < text.size(); start = end) {
+    end = characterEnd(text, start);
+    if (!visit(start, end)) break;
   }
-  clusters->setText(utext, status);
-  for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
-       start = end, end = clusters->next()) {
-    if (!visit(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) break;
-  }
-  utext_close(utext);
 }
 
 // The byte offset where the longest start of `text` of at most `limit` characters and `columns`
@@ -128,8 +97,7 @@ void forEachCharacter(std::string_view text, Visit visit) {
 // character.
 std::optional<std::size_t> cutAfter(std::string_view text, int limit, int columns) {
   // Every character takes at least one byte, and a two-column one at least three: a text no
-  // longer in bytes than either bound has nothing to cut, and needs no break rules loaded. Most
-  // rows and titles end here.
+  // longer in bytes than either bound has nothing to cut. Most rows and titles end here.
   if (text.size() <= static_cast<std::size_t>(std::min(limit, columns))) return std::nullopt;
   std::optional<std::size_t> cut;
   int count = 0;
@@ -146,6 +114,19 @@ std::optional<std::size_t> cutAfter(std::string_view text, int limit, int column
   return cut;
 }
 
+// The start of the code point that holds byte `at`, as readUtf8 reads the text from its start:
+// the nearest byte at or before it that is not a continuation byte starts a step, and the bytes
+// after it belong to that step only as far as it reaches.
+std::size_t codePointStart(std::string_view text, std::size_t at) {
+  if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return at;
+  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+    const auto byte = static_cast<unsigned char>(text[at - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    return at - back + text::readUtf8(text, at - back).length > at ? at - back : at;
+  }
+  return at;
+}
+
 std::string withEllipsis(std::string_view text, std::size_t end) {
   std::string out(text.substr(0, end));
   out += kEllipsis;
@@ -159,15 +140,11 @@ std::string withEllipsis(std::string_view text, std::size_t end) {
 std::string withoutDirectionalOverrides(std::string text) {
   std::size_t next = text.find('\xE2');
   if (next == std::string::npos) return text;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int64_t>(text.size());
   std::size_t out = next;
   while (next != std::string::npos) {
-    auto in = static_cast<int64_t>(next);
-    UChar32 c = 0;
-    U8_NEXT(bytes, in, length, c);
-    const auto after = static_cast<std::size_t>(in);
-    const std::size_t keepFrom = c >= 0 && isEmbeddingOverrideOrIsolate(c) ? after : next;
+    const text::Utf8Step step = text::readUtf8(text, next);
+    const std::size_t after = next + step.length;
+    const std::size_t keepFrom = step.valid && isEmbeddingOverrideOrIsolate(step.c) ? after : next;
     next = text.find('\xE2', after);
     const std::size_t keepTo = next == std::string::npos ? text.size() : next;
     std::memmove(text.data() + out, text.data() + keepFrom, keepTo - keepFrom);
@@ -192,11 +169,7 @@ std::string cleanToolText(std::string_view text, int limit, int columns) {
     std::size_t size = window < text.size() ? window : text.size();
     // Never split a UTF-8 sequence at the window's edge: move back to the start of the code
     // point there, as the decoding reads it (a stray continuation byte is its own).
-    if (size < text.size()) {
-      auto edge = static_cast<int64_t>(size);
-      U8_SET_CP_START(reinterpret_cast<const uint8_t*>(text.data()), 0, edge);
-      size = static_cast<std::size_t>(edge);
-    }
+    if (size < text.size()) size = codePointStart(text, size);
     const std::string cleaned = clean(text.substr(0, size));
     if (const std::optional<std::size_t> end = cutAfter(cleaned, limit, columns)) {
       return withEllipsis(cleaned, *end);

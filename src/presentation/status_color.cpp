@@ -1,22 +1,37 @@
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <glib.h>
 
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "presentation/menu_builder.h"
+#include "text/utf8.h"
 
 namespace dv::presentation {
 namespace {
 
-// Full Unicode lower-casing with the root locale, so the result never depends on the user's
-// language (a Turkish default locale would otherwise turn "FAIL" into "faıl").
+// Unicode lower-casing that never depends on the user's language (a Turkish locale would
+// otherwise turn "FAIL" into "faıl"): each code point's own lower case, which GLib gives without
+// looking at the locale, as g_utf8_strdown does not. Of the lower cases longer than one code
+// point, only CAPITAL I WITH DOT ABOVE holds a letter the words below could match: it becomes
+// "i" and a combining dot, as full lower-casing has it, never a bare "i". Malformed bytes become
+// U+FFFD.
 std::string lowerCased(const std::string& text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  u.toLower(icu::Locale::getRoot());
   std::string out;
-  u.toUTF8String(out);
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const text::Utf8Step step = text::readUtf8(text, i);
+    i += step.length;
+    if (step.c < 0x80) {
+      out += static_cast<char>(g_ascii_tolower(static_cast<char>(step.c)));
+    } else if (step.c == 0x0130) {
+      out += "i\u0307";
+    } else {
+      char bytes[6];
+      out.append(bytes,
+                 static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(step.c), bytes)));
+    }
+  }
   return out;
 }
 

@@ -1,9 +1,11 @@
 // The resident executable links no toolkit: every shared library it needs, directly or through
 // another library, is read from the dynamic loader's own resolution (ldd) and none may belong to
-// GTK, GDK, X11/xcb, cairo, pango, GL or EGL.
+// GTK, GDK, X11/xcb, cairo, pango, GL or EGL. Nor ICU: its data library alone is megabytes of
+// resident pages, and GLib, which the process has anyway, covers what its text needs.
 //
-// Usage: linux_no_toolkit_test EXECUTABLE [TOOLKIT_EXECUTABLE]. The second, an executable known
-// to link GTK, checks that the detection sees a toolkit where there is one.
+// Usage: linux_no_toolkit_test EXECUTABLE [TOOLKIT_EXECUTABLE [ICU_EXECUTABLE]]. The second, an
+// executable known to link GTK, checks that the detection sees a toolkit where there is one; the
+// third, one known to link ICU, the same for ICU.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ namespace {
 
 std::string gExecutable;
 std::string gToolkitExecutable;
+std::string gIcuExecutable;
 
 // The library names in ldd's output: "\tlibfoo.so.1 => /path (0x...)", "\t/lib64/ld-linux…".
 std::vector<std::string> parseLdd(const std::string& output) {
@@ -55,6 +58,18 @@ std::optional<std::vector<std::string>> neededLibraries(const std::string& execu
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   if (::pclose(pipe) != 0) return std::nullopt;
   return parseLdd(output);
+}
+
+bool isIcu(const std::string& library) {
+  return library.rfind("libicu", 0) == 0;
+}
+
+std::vector<std::string> icuLibraries(const std::vector<std::string>& libraries) {
+  std::vector<std::string> found;
+  for (const std::string& library : libraries) {
+    if (isIcu(library)) found.push_back(library);
+  }
+  return found;
 }
 
 std::vector<std::string> toolkitLibraries(const std::vector<std::string>& libraries) {
@@ -100,6 +115,22 @@ TEST(NoToolkit, TheExecutableNeedsNoToolkitLibrary) {
   EXPECT_EQ(toolkitLibraries(*libraries), std::vector<std::string>{});
 }
 
+TEST(NoToolkit, IcuLibrariesAreRecognised) {
+  for (const char* library : {"libicuuc.so.72", "libicudata.so.72", "libicui18n.so.72"}) {
+    EXPECT_TRUE(isIcu(library)) << library;
+  }
+  for (const char* library : {"libglib-2.0.so.0", "libidn2.so.0", "libc.so.6"}) {
+    EXPECT_FALSE(isIcu(library)) << library;
+  }
+}
+
+TEST(NoToolkit, TheExecutableNeedsNoIcu) {
+  ASSERT_FALSE(gExecutable.empty()) << "give the executable to check as the first argument";
+  auto libraries = neededLibraries(gExecutable);
+  ASSERT_TRUE(libraries) << "ldd cannot read " << gExecutable;
+  EXPECT_EQ(icuLibraries(*libraries), std::vector<std::string>{});
+}
+
 TEST(NoToolkit, AToolkitExecutableIsCaught) {
   if (gToolkitExecutable.empty()) GTEST_SKIP() << "no executable linking GTK given";
   auto libraries = neededLibraries(gToolkitExecutable);
@@ -108,11 +139,22 @@ TEST(NoToolkit, AToolkitExecutableIsCaught) {
   EXPECT_NE(std::find(found.begin(), found.end(), "libgtk-3.so.0"), found.end());
 }
 
+TEST(NoToolkit, AnIcuExecutableIsCaught) {
+  if (gIcuExecutable.empty()) GTEST_SKIP() << "no executable linking ICU given";
+  auto libraries = neededLibraries(gIcuExecutable);
+  ASSERT_TRUE(libraries) << "ldd cannot read " << gIcuExecutable;
+  auto found = icuLibraries(*libraries);
+  EXPECT_NE(std::find_if(found.begin(), found.end(),
+                         [](const std::string& name) { return name.rfind("libicuuc", 0) == 0; }),
+            found.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc > 1) gExecutable = argv[1];
   if (argc > 2) gToolkitExecutable = argv[2];
+  if (argc > 3) gIcuExecutable = argv[3];
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "presentation/menu_builder.h"
 
@@ -62,6 +63,79 @@ TEST(ShortenAdText, MalformedUtf8BecomesReplacementCharacters) {
   const std::string cut = shortenAdText(repeat("\xff", 50));
   EXPECT_EQ(cut, repeat("\uFFFD", 42) + kEllipsis);
   EXPECT_EQ(shortenAdText(repeat("a", 45) + "\xe2\x82"), repeat("a", 42) + kEllipsis);
+}
+
+// Text whose characters are each made of several code points, given character by character:
+// cut at each count, it keeps that many whole characters.
+struct CharactersCase {
+  const char* name;
+  std::vector<std::string> characters;
+  int columns;
+  friend void PrintTo(const CharactersCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const CharactersCase kCharactersCases[] = {
+    {"SeveralCombiningMarksOnOneLetter", {"a\u0301\u0323\u0308", "b", "o\u0302\u0303"}, 3},
+    {"MarksAfterAWideLetter", {"\u65E5\u0301", "\u672C"}, 4},
+    {"EnclosingKeycaps", {"1\uFE0F\u20E3", "#\uFE0F\u20E3", "x"}, 5},
+    {"SkinTones", {"\U0001F44B\U0001F3FB", "\U0001F44B\U0001F3FF", "\U0001F44B"}, 6},
+    {"ZwjSequencesWithSkinTones",
+     {"\U0001F469\U0001F3FD\u200D\U0001F4BB",
+      "\U0001F9D1\U0001F3FF\u200D\U0001F91D\u200D"
+      "\U0001F9D1\U0001F3FB"},
+     4},
+    {"ZwjFamilies", {kFamily, "\U0001F469\u200D\U0001F466", kFamily}, 6},
+    {"RainbowFlagIsAZwjSequence", {"\U0001F3F3\uFE0F\u200D\U0001F308", "!"}, 3},
+    {"TagSequenceFlag",
+     {"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F", "a"},
+     3},
+    {"FlagsPairRegionalIndicatorsFromTheFirst",
+     {"\U0001F1E9\U0001F1EA", "\U0001F1EB\U0001F1F7", "\U0001F1EF"},
+     6},
+    {"AJoinerAfterALetterJoinsNoPictograph", {"a\u200D", "\U0001F469"}, 3},
+    {"HangulSyllablesOfJamo", {"\u1112\u1161\u11AB", "\uAE00", "\u1100\u1100\u1161"}, 6},
+    {"SpacingMarksJoin", {"\u0915\u093F", "\u0915\u0940"}, 2},
+    {"CarriageReturnLineFeedIsOne", {"a", "\r\n", "b"}, 3},
+};
+
+class Characters : public ::testing::TestWithParam<CharactersCase> {};
+
+TEST_P(Characters, AreCutWholeAtEveryCount) {
+  const CharactersCase& c = GetParam();
+  std::string whole;
+  for (const std::string& character : c.characters) whole += character;
+  std::string kept;
+  for (std::size_t count = 0; count < c.characters.size(); ++count) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(capText(whole, static_cast<int>(count)), kept + kEllipsis);
+    kept += c.characters[count];
+  }
+  EXPECT_EQ(capText(whole, static_cast<int>(c.characters.size())), whole);
+  EXPECT_EQ(displayColumns(whole), c.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, Characters, ::testing::ValuesIn(kCharactersCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Flags at the cap: the last flag that fits is kept whole, and a lone regional indicator is a
+// character of its own.
+TEST(ShortenAdText, FlagsAtTheCapStayWhole) {
+  const std::string france = "\U0001F1EB\U0001F1F7";
+  const std::string lone = "\U0001F1EF";
+  EXPECT_EQ(shortenAdText(repeat("x", 41) + kFlagGermany + france),
+            repeat("x", 41) + kFlagGermany + kEllipsis);
+  EXPECT_EQ(shortenAdText(repeat("x", 40) + kFlagGermany + lone + "y" + france),
+            repeat("x", 40) + kFlagGermany + lone + kEllipsis);
+  // Indicators pair up from the first of a run: after a lone one, the next two are a pair.
+  EXPECT_EQ(shortenAdText(repeat("x", 40) + kFlagGermany + lone + france),
+            repeat("x", 40) + kFlagGermany + lone + "\U0001F1EB" + kEllipsis);
+  EXPECT_EQ(shortenAdText(repeat(kFlagGermany, 42) + lone), repeat(kFlagGermany, 42) + kEllipsis);
+  // 21 regional indicators after the letters make ten flags and a lone one: 42 characters.
+  EXPECT_EQ(shortenAdText(repeat("x", 31) + repeat(lone, 21)), repeat("x", 31) + repeat(lone, 21));
+  // The column bound cuts between flags, each two columns wide.
+  EXPECT_EQ(capText(repeat(kFlagGermany, 6), 120, 11), repeat(kFlagGermany, 5) + kEllipsis);
+  // A cut through a long run of skin-toned emoji keeps each with its modifier.
+  EXPECT_EQ(shortenAdText(repeat(kThumbsUpMedium, 50)), repeat(kThumbsUpMedium, 42) + kEllipsis);
 }
 
 struct HostileCase {

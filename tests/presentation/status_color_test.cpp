@@ -110,6 +110,13 @@ TEST(StatusColor, Table) {
        ColorRole::ok},
       {"accented E is not an E", healthyWith([](Status& s) { s.health = "\u00C9RROR"; }),
        ColorRole::warn},
+      // Full lower-casing makes a dotted capital I an "i" with a combining dot: no error word.
+      {"dotted capital I is not an I", healthyWith([](Status& s) { s.health = "FA\u0130LED"; }),
+       ColorRole::warn},
+      {"lower-cased letters beyond ASCII", healthyWith([](Status& s) { s.health = "\u00C9RR OK"; }),
+       ColorRole::warn},
+      {"Greek capitals lower-case", healthyWith([](Status& s) { s.health = "DOWN \u03A3"; }),
+       ColorRole::err},
   };
   for (const ColorCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "toolbridge/glimmet.h"
+#include "toolbridge/utf8.h"
 
 namespace dv::toolbridge {
 namespace {
@@ -128,8 +130,39 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"Surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
         Utf8Case{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
         Utf8Case{"InvalidLeadBytes", "\xF5\xFF", fffd + fffd},
-        Utf8Case{"NulStays", std::string("a\0b", 3), std::string("a\0b", 3)}),
+        Utf8Case{"NulStays", std::string("a\0b", 3), std::string("a\0b", 3)},
+        Utf8Case{"NulsAroundABadByte", std::string("\0a\0\xFF\0\xC3\xA9", 7),
+                 std::string("\0a\0", 3) + fffd + std::string("\0\xC3\xA9", 3)}),
     [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+TEST(Utf8, NulIsACharacterLikeAnyOther) {
+  EXPECT_TRUE(isValidUtf8(std::string("\0", 1)));
+  EXPECT_TRUE(isValidUtf8(std::string("a\0\xC3\xA9\0", 5)));
+  EXPECT_FALSE(isValidUtf8(std::string("a\0\xC3", 3)));
+}
+
+// Output cut at the size limit: only a start of a character at the very end goes.
+TEST(Utf8, DropCutCharacterUndoesOnlyTheCut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc\xE2\x82", "abc"},
+      {"abc\xE2", "abc"},
+      {"abc\xF0\x9F\x98", "abc"},
+      {"abc\xF0\x9F", "abc"},
+      {"abc\xE2\x82\xAC", "abc\xE2\x82\xAC"},
+      {"abc\xF0\x9F\x98\x80", "abc\xF0\x9F\x98\x80"},
+      {"abc\xC0", "abc\xC0"},          // never the start of a character
+      {"abc\xE0\x80", "abc\xE0\x80"},  // an overlong start: for the decoding to mark
+      {"abc\xED\xA0", "abc\xED\xA0"},  // a surrogate's start
+      {"abc\x80", "abc\x80"},
+      {"\xC3", ""},
+      {"", ""},
+  };
+  for (const auto& [cut, kept] : cases) {
+    std::string text = cut;
+    dropCutCharacter(text);
+    EXPECT_EQ(text, kept) << testing::PrintToString(cut);
+  }
+}
 
 }  // namespace
 }  // namespace dv::toolbridge

@@ -24,7 +24,7 @@
 #include "i18n/i18n.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
-#include "window_helper_xml.h"
+#include "window_helper_protocol.h"
 
 extern char** environ;
 
@@ -71,7 +71,7 @@ WindowHelper::~WindowHelper() {
 void WindowHelper::withConnection(Use use) {
   if (connection_ && g_dbus_connection_is_closed(connection_.get())) dropConnection();
   if (connection_) {
-    use(connection_.get(), generation_);
+    use(proxy_.get(), generation_);
     return;
   }
   waiting_.push_back(std::move(use));
@@ -220,24 +220,35 @@ void WindowHelper::connected(glib::GObjectPtr<GDBusConnection> connection) {
     fail(_("it ended at once"));
     return;
   }
+  // With no bus name to follow and no properties to load, made without a message.
+  GError* error = nullptr;
+  auto proxy = glib::GObjectPtr<DvWindowHelper1>::adopt(dv_window_helper1_proxy_new_sync(
+      connection.get(),
+      static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
+                                   G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START),
+      nullptr, glib::kWindowHelperPath, nullptr, &error));
+  if (!proxy) {
+    g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
+    fail(error->message);
+    g_error_free(error);
+    return;
+  }
   connection_ = std::move(connection);
+  proxy_ = std::move(proxy);
   served_ = pid_;
   lastFailure_.clear();
   closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onClosed), this);
-  idleSubscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), nullptr, glib::kWindowHelperInterface, "Idle", glib::kWindowHelperPath,
-      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &WindowHelper::onIdle, new Token(alive_),
-      [](gpointer token) { delete static_cast<Token*>(token); });
+  idleHandler_ = g_signal_connect(proxy_.get(), "idle", G_CALLBACK(onIdle), this);
   ++generation_;
-  flush(connection_.get());
+  flush(proxy_.get());
 }
 
-void WindowHelper::flush(GDBusConnection* connection) {
+void WindowHelper::flush(DvWindowHelper1* helper) {
   // A use may ask for the connection again (and so append to waiting_): take the list first.
   while (!waiting_.empty()) {
     std::vector<Use> uses = std::exchange(waiting_, {});
-    for (Use& use : uses) use(connection, generation_);
-    if (connection != connection_.get()) connection = nullptr;  // closed by a use
+    for (Use& use : uses) use(helper, generation_);
+    if (helper != proxy_.get()) helper = nullptr;  // closed by a use
   }
 }
 
@@ -291,20 +302,19 @@ void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpoi
   if (connection == self->connection_.get()) self->dropConnection();
 }
 
-void WindowHelper::onIdle(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
-                          const gchar*, GVariant*, gpointer token) {
+void WindowHelper::onIdle(DvWindowHelper1* proxy, gpointer data) {
   // A call still on its way would be lost with the helper; it says Idle again if it stays so.
-  WindowHelper* self = owner(token);
-  if (self != nullptr && connection == self->connection_.get() && *self->inFlight_ == 0) {
-    self->dropConnection();
-  }
+  auto* self = static_cast<WindowHelper*>(data);
+  if (proxy == self->proxy_.get() && *self->inFlight_ == 0) self->dropConnection();
 }
 
 void WindowHelper::dropConnection() {
+  // Disconnected at once, unlike a bus subscription: no Idle is heard from here on.
   g_signal_handler_disconnect(connection_.get(), closedHandler_);
   closedHandler_ = 0;
-  g_dbus_connection_signal_unsubscribe(connection_.get(), idleSubscription_);
-  idleSubscription_ = 0;
+  g_signal_handler_disconnect(proxy_.get(), idleHandler_);
+  idleHandler_ = 0;
+  proxy_.reset();
   g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
   connection_.reset();
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/linux/glib/gobject_ptr.h"
+#include "window_helper_protocol.h"
 
 namespace dv::platform::gio {
 
@@ -54,10 +55,11 @@ class WindowHelper {
   WindowHelper(const WindowHelper&) = delete;
   WindowHelper& operator=(const WindowHelper&) = delete;
 
-  // `connection` is the running helper's; `generation` counts the helpers started so far, so
-  // that a caller can tell a fresh helper (which knows nothing of earlier calls) from the one
-  // it already spoke to. Null connection: no helper could be started.
-  using Use = std::function<void(GDBusConnection* connection, unsigned generation)>;
+  // `helper` is the running helper's object, typed as its interface, on their connection;
+  // `generation` counts the helpers started so far, so that a caller can tell a fresh helper
+  // (which knows nothing of earlier calls) from the one it already spoke to. Null: no helper
+  // could be started.
+  using Use = std::function<void(DvWindowHelper1* helper, unsigned generation)>;
 
   // Calls `use` exactly once: at once when a helper is connected, else when a fresh one has
   // connected (started now unless one is starting) or has failed to. Uses run in the order
@@ -106,13 +108,12 @@ class WindowHelper {
   static void onPong(GObject* source, GAsyncResult* result, gpointer token);
   void fail(const std::string& why);
   void connected(glib::GObjectPtr<GDBusConnection> connection);
-  void flush(GDBusConnection* connection);
+  void flush(DvWindowHelper1* helper);
   void dropConnection();
   static void onConnected(GObject*, GAsyncResult* result, gpointer token);
   static gboolean onTimeout(gpointer self);
   static void onClosed(GDBusConnection*, gboolean, GError*, gpointer self);
-  static void onIdle(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
-                     const gchar*, GVariant*, gpointer token);
+  static void onIdle(DvWindowHelper1* proxy, gpointer self);
   static void onExit(GPid pid, gint status, gpointer token);
 
   const Locate locate_;
@@ -127,8 +128,9 @@ class WindowHelper {
   bool timedOut_ = false;
   std::string lastFailure_;  // said on stderr; cleared by a helper that connects
   glib::GObjectPtr<GDBusConnection> connection_;
+  glib::GObjectPtr<DvWindowHelper1> proxy_;  // the helper's object on connection_
   gulong closedHandler_ = 0;
-  guint idleSubscription_ = 0;
+  gulong idleHandler_ = 0;
   std::shared_ptr<unsigned> inFlight_ = std::make_shared<unsigned>(0);
   glib::GObjectPtr<GCancellable> connecting_;
   guint timeout_ = 0;

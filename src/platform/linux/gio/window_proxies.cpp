@@ -1,6 +1,8 @@
 // Calls go out in the order made and are never waited for, except for an alert's answer (in a
 // nested main loop). Each still asks for its reply: until that comes it is on its way, and the
-// helper is not let go meanwhile (WindowHelper::CallInFlight). Report texts go as
+// helper is not let go meanwhile (WindowHelper::CallInFlight); an error in it is never dropped.
+// The calls are the typed ones generated from the interface, which also check the replies
+// against it. Report texts go as
 // a sealed memfd: one small message whatever the size, and the helper maps only what it shows.
 // Strings are cleaned to UTF-8 here: D-Bus carries nothing else.
 
@@ -29,7 +31,7 @@
 #include "platform/linux/glib/window_layout.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
-#include "window_helper_xml.h"
+#include "window_helper_protocol.h"
 
 namespace dv::platform::gio {
 namespace {
@@ -38,37 +40,60 @@ using posix::FileDescriptor;
 
 constexpr int kFirstButton = kFirstAlertButton;
 
-// Gets the reply, or the error when there is none; both are freed after it returns.
-using Answer = std::function<void(GVariant* reply, GError* error)>;
+// A call's end as the caller sees it: null when it succeeded, else why it did not.
+using Answer = std::function<void(const GError* error)>;
 
+// A call on its way, from when it is made until `answer` has run, however the call ends.
 struct Pending {
   WindowHelper::CallInFlight inFlight;
   Answer answer;
 };
 
-void onAnswer(GObject* source, GAsyncResult* result, gpointer data) {
-  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source),
-                                                                    nullptr, result, &error);
-  if (pending->answer) pending->answer(reply, error);
-  if (reply != nullptr) g_variant_unref(reply);
-  if (error != nullptr) g_error_free(error);
+gpointer pending(WindowHelper& helper, Answer answer) {
+  return new Pending{helper.callInFlight(), std::move(answer)};
 }
 
-// Calls `method` on `helper`'s connection (not null); `parameters` (floating) and `fds` are
-// consumed. The call is on its way until `answer` has run, however the call ends.
-// Without `answer` the reply (errors too: the helper says nothing a caller could act on) is
-// only the sign that the call has arrived.
-void send(WindowHelper& helper, GDBusConnection* connection, const char* method,
-          GVariant* parameters, GUnixFDList* fds = nullptr, Answer answer = {},
-          const GVariantType* replyType = nullptr, gint timeout = -1) {
-  const auto ownedFds = glib::GObjectPtr<GUnixFDList>::adopt(fds);
-  g_dbus_connection_call_with_unix_fd_list(
-      connection, nullptr, glib::kWindowHelperPath, glib::kWindowHelperInterface, method,
-      parameters, replyType, G_DBUS_CALL_FLAGS_NONE, timeout, ownedFds.get(), nullptr, &onAnswer,
-      new Pending{helper.callInFlight(), std::move(answer)});
+// The end of a call that answers nothing (a generated dv_window_helper1_call_*_finish).
+using Finish = gboolean (*)(DvWindowHelper1* proxy, GAsyncResult* result, GError** error);
+
+template <Finish finish>
+void onAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  g_autoptr(GError) error = nullptr;
+  finish(DV_WINDOW_HELPER1(source), result, &error);
+  pending->answer(error);
 }
+
+gboolean finishSetReportText(DvWindowHelper1* proxy, GAsyncResult* result, GError** error) {
+  return dv_window_helper1_call_set_report_text_finish(proxy, nullptr, result, error);
+}
+
+// The helper went (crashed, killed, or ended by this side) before it answered: its launcher says
+// so once, and the caller's fallback for a lost helper applies.
+bool helperWent(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED);
+}
+
+// One line: `what` did not happen, and why, in the words of whoever said so (a D-Bus error's
+// name left out).
+void sayFailed(const char* what, const GError* error) {
+  g_autoptr(GError) plain = g_error_copy(error);
+  g_dbus_error_strip_remote_error(plain);
+  posix::writeDiagnosticLine(build::kProgramName, std::string(what) + ": " + plain->message);
+}
+
+// For a call whose caller waits for nothing: its answer is only the sign that the call has
+// arrived, and an error the helper answers with is said, in one line: `what` did not happen.
+Answer unlessFailed(const char* what) {
+  return [what](const GError* error) {
+    if (error != nullptr && !helperWent(error)) sayFailed(what, error);
+  };
+}
+
+// Calls go with the connection's default timeout, as they are answered at once; an alert's
+// answer waits for the user.
+constexpr GDBusCallFlags kCall = G_DBUS_CALL_FLAGS_NONE;
+constexpr gint kDefaultTimeout = -1;
 
 class AlertsProxy final : public Alerts {
  public:
@@ -98,32 +123,37 @@ class AlertsProxy final : public Alerts {
     const std::string message = glib::validUtf8(alert.messageText);
     const std::string informative = glib::validUtf8(alert.informativeText);
 
-    helper_->withConnection([=, helper = helper_.get()](GDBusConnection* connection, unsigned) {
-      if (connection == nullptr) {
+    helper_->withConnection([=, helper = helper_.get()](DvWindowHelper1* proxy, unsigned) {
+      if (proxy == nullptr) {
         wait->answer = escape;
         g_main_loop_quit(wait->loop);
         return;
       }
-      GVariantBuilder list;
-      g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
-      for (const std::string& label : labels) g_variant_builder_add(&list, "s", label.c_str());
-      send(
-          *helper, connection, "RunAlert",
-          g_variant_new("(ssas)", message.c_str(), informative.c_str(), &list), nullptr,
-          [wait](GVariant* reply, GError* error) {
-            if (reply != nullptr) {
-              gint32 response = 0;
-              g_variant_get(reply, "(i)", &response);
-              wait->answer = response;
+      std::vector<const char*> list;
+      for (const std::string& label : labels) list.push_back(label.c_str());
+      list.push_back(nullptr);
+      struct Call {
+        WindowHelper::CallInFlight inFlight;
+        std::shared_ptr<Wait> wait;
+      };
+      dv_window_helper1_call_run_alert(
+          proxy, message.c_str(), informative.c_str(), list.data(), kCall, G_MAXINT, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Call> call(static_cast<Call*>(data));
+            g_autoptr(GError) error = nullptr;
+            gint response = 0;
+            if (dv_window_helper1_call_run_alert_finish(DV_WINDOW_HELPER1(source), &response,
+                                                        result, &error)) {
+              call->wait->answer = response;
             } else {
-              // The helper went while the alert was up (it crashed or was killed).
-              posix::writeDiagnosticLine(build::kProgramName, std::string(_("the alert was lost")) +
-                                                                  ": " + error->message);
-              wait->answer = -1;
+              // The helper went while the alert was up (it crashed or was killed), or
+              // refused it.
+              sayFailed(_("the alert was lost"), error);
+              call->wait->answer = -1;
             }
-            g_main_loop_quit(wait->loop);
+            g_main_loop_quit(call->wait->loop);
           },
-          G_VARIANT_TYPE("(i)"), G_MAXINT);
+          new Call{helper->callInFlight(), wait});
     });
     if (!wait->answer) g_main_loop_run(wait->loop);
     const int answer = *wait->answer;
@@ -168,12 +198,15 @@ class ReportWindowProxy final : public ReportWindow {
   ~ReportWindowProxy() override {
     if (window_->later != 0) g_source_remove(window_->later);
     window_->next = {};  // nothing more for a window that goes
-    helper_->ifRunning([window = window_, helper = helper_.get()](GDBusConnection* connection,
-                                                                  unsigned generation) {
-      if (connection != nullptr && generation == window->builtIn) {
-        send(*helper, connection, "DestroyReportWindow", g_variant_new("(u)", window->id));
-      }
-    });
+    helper_->ifRunning(
+        [window = window_, helper = helper_.get()](DvWindowHelper1* proxy, unsigned generation) {
+          if (proxy != nullptr && generation == window->builtIn) {
+            dv_window_helper1_call_destroy_report_window(
+                proxy, window->id, kCall, kDefaultTimeout, nullptr,
+                &onAnswer<dv_window_helper1_call_destroy_report_window_finish>,
+                pending(*helper, unlessFailed(_("cannot discard a report window"))));
+          }
+        });
   }
 
   // The window can always be built (again): in the helper, on first use.
@@ -234,8 +267,9 @@ class ReportWindowProxy final : public ReportWindow {
   struct Batch {
     Requests requests;
     int unanswered = 0;
-    bool lost = false;   // a call failed because the helper went
-    unsigned shows = 0;  // the window's showsAsked when the batch was made
+    bool lost = false;    // a call failed because the helper went
+    bool failed = false;  // the helper answered a call with an error (said once a batch)
+    unsigned shows = 0;   // the window's showsAsked when the batch was made
   };
 
   // What a fresh helper needs to build the window, and the requests waiting for it; shared with
@@ -260,24 +294,20 @@ class ReportWindowProxy final : public ReportWindow {
   };
 
   // Remembers where the user leaves the window, for a helper started later, and that it is
-  // closed.
-  static void watchHidden(GDBusConnection* connection, const std::shared_ptr<Window>& window) {
-    g_dbus_connection_signal_subscribe(
-        connection, nullptr, glib::kWindowHelperInterface, "ReportWindowHidden",
-        glib::kWindowHelperPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-           GVariant* parameters, gpointer data) {
-          auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
-          if (!window || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uiiii)"))) return;
-          guint32 id = 0;
-          std::array<int, 4> p{};
-          g_variant_get(parameters, "(uiiii)", &id, &p[0], &p[1], &p[2], &p[3]);
-          if (id != window->id) return;
-          window->placement = p;
-          if (window->showsAnswered == window->showsAsked) window->visible = false;
-        },
-        new std::weak_ptr<Window>(window),
-        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+  // closed. Heard for as long as this helper's object lives; the proxy drops a signal whose
+  // arguments do not match.
+  static void watchHidden(DvWindowHelper1* proxy, const std::shared_ptr<Window>& window) {
+    g_signal_connect_data(
+        proxy, "report-window-hidden", G_CALLBACK(onHidden), new std::weak_ptr<Window>(window),
+        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Window>*>(data); },
+        GConnectFlags{});
+  }
+  static void onHidden(DvWindowHelper1*, guint id, gint x, gint y, gint width, gint height,
+                       gpointer data) {
+    auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
+    if (!window || id != window->id) return;
+    window->placement = std::array{x, y, width, height};
+    if (window->showsAnswered == window->showsAsked) window->visible = false;
   }
 
   // The layout, plus where the user left the window in an earlier helper.
@@ -323,51 +353,70 @@ class ReportWindowProxy final : public ReportWindow {
     if (!helper || window->sending || !window->next.any()) return;
     window->sending = true;
     helper->withConnection(
-        [window, helper = helper.get()](GDBusConnection* connection, unsigned generation) {
+        [window, helper = helper.get()](DvWindowHelper1* proxy, unsigned generation) {
           // What has come in while the helper was starting goes too.
           auto batch = std::make_shared<Batch>();
           batch->requests = std::exchange(window->next, {});
           batch->shows = window->showsAsked;
-          if (connection == nullptr) {
+          if (proxy == nullptr) {
             window->sending = false;
             return;
           }
           // The batch is answered when its last call is; a failed call counts as answered.
-          auto call = [&](const char* method, GVariant* parameters, GUnixFDList* fds = nullptr) {
+          auto answer = [&]() -> gpointer {
             ++batch->unanswered;
-            send(*helper, connection, method, parameters, fds,
-                 [window, batch](GVariant*, GError* error) {
-                   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) batch->lost = true;
-                   if (--batch->unanswered > 0) return;
-                   window->sending = false;
-                   window->showsAnswered = batch->shows;
-                   // Lost with a helper that went (crashed, or ended for not answering): asked
-                   // for again from the next one, once, unless newer requests replace it.
-                   if (batch->lost && !batch->requests.retry)
-                     window->next.takeOver(batch->requests);
-                   flush(window);
-                 });
+            return pending(*helper, [window, batch](const GError* error) {
+              if (helperWent(error)) {
+                batch->lost = true;
+              } else if (error != nullptr && !std::exchange(batch->failed, true)) {
+                // Refused by the helper: said once, and not asked for again; the window shows
+                // what the helper took, or stays unshown.
+                sayFailed(_("cannot update the report window"), error);
+              }
+              if (--batch->unanswered > 0) return;
+              window->sending = false;
+              window->showsAnswered = batch->shows;
+              // Lost with a helper that went (crashed, or ended for not answering): asked
+              // for again from the next one, once, unless newer requests replace it.
+              if (batch->lost && !batch->requests.retry) window->next.takeOver(batch->requests);
+              flush(window);
+            });
           };
+          const std::uint32_t id = window->id;
           Requests& requests = batch->requests;
           if (generation != window->builtIn) {
-            watchHidden(connection, window);
-            call("CreateReportWindow",
-                 g_variant_new("(u@a{sv})", window->id, layoutWithPlacement(*window)));
+            watchHidden(proxy, window);
+            dv_window_helper1_call_create_report_window(
+                proxy, id, layoutWithPlacement(*window), kCall, kDefaultTimeout, nullptr,
+                &onAnswer<dv_window_helper1_call_create_report_window_finish>, answer());
             requests.title = requests.title || !window->title.empty();
             window->builtIn = generation;
           }
           if (requests.title) {
-            call("SetReportTitle", g_variant_new("(us)", window->id, window->title.c_str()));
+            dv_window_helper1_call_set_report_title(
+                proxy, id, window->title.c_str(), kCall, kDefaultTimeout, nullptr,
+                &onAnswer<dv_window_helper1_call_set_report_title_finish>, answer());
           }
           if (requests.text.valid()) {
             // A copy goes; the batch keeps the text until it is answered, for a retry.
             int fd = ::fcntl(requests.text.get(), F_DUPFD_CLOEXEC, 3);
             if (fd < 0) fd = requests.text.release();
-            call("SetReportText", g_variant_new("(uh)", window->id, 0),
-                 g_unix_fd_list_new_from_array(&fd, 1));
+            const auto fds =
+                glib::GObjectPtr<GUnixFDList>::adopt(g_unix_fd_list_new_from_array(&fd, 1));
+            dv_window_helper1_call_set_report_text(proxy, id, g_variant_new_handle(0), kCall,
+                                                   kDefaultTimeout, fds.get(), nullptr,
+                                                   &onAnswer<finishSetReportText>, answer());
           }
-          if (requests.scroll) call("ScrollReportToBeginning", g_variant_new("(u)", window->id));
-          if (requests.show) call("ShowReport", g_variant_new("(u)", window->id));
+          if (requests.scroll) {
+            dv_window_helper1_call_scroll_report_to_beginning(
+                proxy, id, kCall, kDefaultTimeout, nullptr,
+                &onAnswer<dv_window_helper1_call_scroll_report_to_beginning_finish>, answer());
+          }
+          if (requests.show) {
+            dv_window_helper1_call_show_report(proxy, id, kCall, kDefaultTimeout, nullptr,
+                                               &onAnswer<dv_window_helper1_call_show_report_finish>,
+                                               answer());
+          }
           if (batch->unanswered == 0) {
             window->sending = false;
             window->showsAnswered = batch->shows;
@@ -412,8 +461,12 @@ class PasteboardProxy final : public Pasteboard {
           auto* self = static_cast<PasteboardProxy*>(data);
           self->pendingClear_ = 0;
           self->helper_->ifRunning(
-              [helper = self->helper_.get()](GDBusConnection* connection, unsigned) {
-                if (connection != nullptr) send(*helper, connection, "ClearClipboard", nullptr);
+              [helper = self->helper_.get()](DvWindowHelper1* proxy, unsigned) {
+                if (proxy == nullptr) return;
+                dv_window_helper1_call_clear_clipboard(
+                    proxy, kCall, kDefaultTimeout, nullptr,
+                    &onAnswer<dv_window_helper1_call_clear_clipboard_finish>,
+                    pending(*helper, unlessFailed(_("cannot clear the clipboard"))));
               });
           return G_SOURCE_REMOVE;
         },
@@ -425,12 +478,14 @@ class PasteboardProxy final : public Pasteboard {
       g_source_remove(pendingClear_);
       pendingClear_ = 0;
     }
-    helper_->withConnection([text = glib::validUtf8(text), helper = helper_.get()](
-                                GDBusConnection* connection, unsigned) {
-      if (connection != nullptr) {
-        send(*helper, connection, "SetClipboardText", g_variant_new("(s)", text.c_str()));
-      }
-    });
+    helper_->withConnection(
+        [text = glib::validUtf8(text), helper = helper_.get()](DvWindowHelper1* proxy, unsigned) {
+          if (proxy == nullptr) return;
+          dv_window_helper1_call_set_clipboard_text(
+              proxy, text.c_str(), kCall, kDefaultTimeout, nullptr,
+              &onAnswer<dv_window_helper1_call_set_clipboard_text_finish>,
+              pending(*helper, unlessFailed(_("cannot copy to the clipboard"))));
+        });
   }
 
  private:

@@ -7,6 +7,11 @@
 // When no helper can be started (or it ends while it is being used): an alert answers as
 // Escape would, with the last button (1000 when none were added); a window stays unshown and
 // a copy does not happen. The helper's launcher says why on stderr.
+//
+// When the helper answers a call with an error (one it refuses, or that does not match its
+// interface): one line on stderr says what did not happen, and the same holds: the alert
+// answers as Escape, the window shows what the helper took or stays unshown, the copy or the
+// clear does not happen.
 
 #include <memory>
 

@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "platform/alerts.h"
+#include "platform/linux/glib/gobject_ptr.h"
 #include "platform/pasteboard.h"
 #include "platform/report_window.h"
+#include "window_helper_protocol.h"
 
 namespace dv::platform::gtk {
 
@@ -31,15 +33,13 @@ class HelperService {
   void sayIdle();
 
  private:
-  explicit HelperService(GDBusConnection* connection);
-  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                     gpointer self);
-  void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
-  ReportWindow* window(GVariant* parameters, GDBusMethodInvocation* invocation);
+  HelperService();
+  // The skeleton's handlers, one a method (helper_service.cpp).
+  struct Handlers;
+  // Window `id`; null, with the call answered by an error, when there is none.
+  ReportWindow* window(guint id, GDBusMethodInvocation* invocation);
 
-  GDBusConnection* connection_;
-  guint registration_ = 0;
+  glib::GObjectPtr<DvWindowHelper1> skeleton_;  // exported while this lives; outlives the windows
   std::int64_t lastCall_ = 0;
   std::unique_ptr<Alerts> alerts_;
   std::unique_ptr<Pasteboard> pasteboard_;

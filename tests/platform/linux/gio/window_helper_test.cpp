@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -268,9 +269,9 @@ TEST_F(WindowHelperTest, AlertAskedForAsTheIdleHelperSaysSoIsShownByIt) {
   idleAfter(kShortIdleSeconds);
   auto saidIdle = std::make_shared<std::atomic<bool>>(false);
   bool watching = false;
-  helper->withConnection([&](GDBusConnection* connection, unsigned) {
-    if (connection != nullptr) watchForIdle(connection, saidIdle);
-    watching = connection != nullptr;
+  helper->withConnection([&](DvWindowHelper1* proxy, unsigned) {
+    if (proxy != nullptr) watchForIdle(g_dbus_proxy_get_connection(G_DBUS_PROXY(proxy)), saidIdle);
+    watching = proxy != nullptr;
   });
   ASSERT_TRUE(spinUntil([&] { return watching; })) << "no helper";
   const pid_t pid = helper->pid();
@@ -480,6 +481,75 @@ TEST(WindowHelperMissing, HandshakeDeadlineEndsWhatTheHelperStarted) {
   const bool ended = spinUntil([&] { return processEnded(pid); });
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended) << "the helper's child outlived the handshake deadline";
+}
+
+// A helper that answers every call with an error (refusing_helper.cpp): no error passes unseen,
+// whether the caller waits for the answer or not. Each says one line, with the helper's words,
+// and the caller's fallback follows: the alert answers as Escape would, and nothing is left on
+// its way (the helper, which keeps saying it is idle, is let go).
+TEST(WindowHelperRefusing, EveryErrorAnsweredIsSaidAndTheCallerCarriesOn) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::shared_ptr<WindowHelper>&)> use;
+    std::vector<std::string> said;  // how each line on stderr begins, in order
+  };
+  const Case cases[] = {
+      {"a copy",
+       [](const std::shared_ptr<WindowHelper>& helper) {
+         makePasteboardProxy(helper)->setString("brew upgrade --cask duruduze-vav");
+       },
+       {"duruduze-vav: cannot copy to the clipboard: "}},
+      {"a copy, then a clear",
+       [](const std::shared_ptr<WindowHelper>& helper) {
+         auto pasteboard = makePasteboardProxy(helper);
+         pasteboard->setString("brew upgrade --cask duruduze-vav");
+         pasteboard->clearContents();
+         spinPending();  // the clear goes once this turn is over
+       },
+       {"duruduze-vav: cannot copy to the clipboard: ",
+        "duruduze-vav: cannot clear the clipboard: "}},
+      {"a report shown, then discarded",
+       [](const std::shared_ptr<WindowHelper>& helper) {
+         auto windows = makeReportWindowsProxy(helper);
+         auto report = windows->makeReportWindow(ReportWindowLayout{});
+         report->setTitle("Zavorido — earnings");
+         report->setText("Today  $1.23\n");
+         report->scrollToBeginning();
+         report->showAndMakeKey();
+         spinPending();  // the requests go as one batch, waiting for the helper
+         // Discarded the moment the helper has the window, before it can be let go.
+         helper->withConnection([&](DvWindowHelper1*, unsigned) { report.reset(); });
+         EXPECT_TRUE(spinUntil([&] { return !report; }));
+       },
+       // One line for the batch, however many of its calls were refused.
+       {"duruduze-vav: cannot update the report window: ",
+        "duruduze-vav: cannot discard a report window: "}},
+      {"an alert",
+       [](const std::shared_ptr<WindowHelper>& helper) {
+         EXPECT_EQ(makeAlertsProxy(helper)->runModal({"Finish setup", "", {"Install", "Later"}}),
+                   1001);
+       },
+       {"duruduze-vav: the alert was lost: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto helper = std::make_shared<WindowHelper>(DV_REFUSING_HELPER);
+    ::testing::internal::CaptureStderr();
+    c.use(helper);
+    // Let go only once every call is answered and its answer handled.
+    const bool letGo = spinUntil([&] { return helper->pid() == -1; });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(letGo) << "a call stayed on its way";
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(said.substr(at, end - at));
+    }
+    EXPECT_EQ(lines.size(), c.said.size()) << said;
+    for (std::size_t i = 0; i < std::min(lines.size(), c.said.size()); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.said[i])) << lines[i];
+      EXPECT_NE(lines[i].find("is not implemented"), std::string::npos) << lines[i];
+    }
+  }
 }
 
 }  // namespace
