@@ -22,6 +22,7 @@
 
 #include "build_info.h"
 #include "i18n/i18n.h"
+#include "platform/linux/glib/weak_ref.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
 #include "window_helper_protocol.h"
@@ -39,10 +40,9 @@ using posix::SpawnFileActions;
 // The helper's end of the socket pair, as the helper is told with --fd.
 constexpr int kHelperFd = 3;
 
-// A callback's way back to its WindowHelper, which may be gone by the time it runs.
-using Token = std::shared_ptr<WindowHelper*>;
+// A callback's way back to its WindowHelper, which may be gone by the time it runs; null then.
 WindowHelper* owner(gpointer token) {
-  return *static_cast<Token*>(token)->get();
+  return glib::lockWeakRef<WindowHelper>(token).get();
 }
 
 guint seconds(std::chrono::seconds deadline) {
@@ -52,15 +52,13 @@ guint seconds(std::chrono::seconds deadline) {
 }  // namespace
 
 WindowHelper::WindowHelper(Locate locate, Deadlines deadlines)
-    : locate_(std::move(locate)),
-      deadlines_(deadlines),
-      alive_(std::make_shared<WindowHelper*>(this)) {}
+    : locate_(std::move(locate)), deadlines_(deadlines), alive_(glib::selfReference(this)) {}
 
 WindowHelper::WindowHelper(std::optional<std::string> executable, Deadlines deadlines)
     : WindowHelper([executable = std::move(executable)] { return executable; }, deadlines) {}
 
 WindowHelper::~WindowHelper() {
-  *alive_ = nullptr;
+  alive_.reset();
   if (timeout_ != 0) g_source_remove(timeout_);
   if (watchdog_ != 0) g_source_remove(watchdog_);
   if (connecting_) g_cancellable_cancel(connecting_.get());
@@ -121,7 +119,7 @@ void WindowHelper::start() {
   theirs.reset();
   pid_ = pid;
   group_ = pid;
-  g_child_watch_add(pid, &WindowHelper::onExit, new Token(alive_));
+  g_child_watch_add(pid, &WindowHelper::onExit, glib::newWeakRef(alive_));
 
   GError* error = nullptr;
   const auto socket = glib::GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(ours.get(), &error));
@@ -137,7 +135,7 @@ void WindowHelper::start() {
   connecting_ = glib::GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   g_dbus_connection_new(G_IO_STREAM(stream.get()), guid,
                         G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER, nullptr, connecting_.get(),
-                        &WindowHelper::onConnected, new Token(alive_));
+                        &WindowHelper::onConnected, glib::newWeakRef(alive_));
   g_free(guid);
   timeout_ = g_timeout_add_seconds(seconds(deadlines_.start), &WindowHelper::onTimeout, this);
 }
@@ -178,7 +176,7 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
   auto connection =
       glib::GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_finish(result, &error));
   WindowHelper* self = owner(token);
-  delete static_cast<Token*>(token);
+  glib::deleteWeakRef<WindowHelper>(token);
   if (self == nullptr) {
     if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
     if (error != nullptr) g_error_free(error);
@@ -269,7 +267,7 @@ gboolean WindowHelper::onWatch(gpointer data) {
     g_dbus_connection_call(self->connection_.get(), nullptr, "/", "org.freedesktop.DBus.Peer",
                            "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
                            static_cast<gint>(seconds(self->deadlines_.answer) * 1000), nullptr,
-                           &WindowHelper::onPong, new Token(self->alive_));
+                           &WindowHelper::onPong, glib::newWeakRef(self->alive_));
   }
   return G_SOURCE_CONTINUE;
 }
@@ -279,7 +277,7 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   if (reply != nullptr) g_variant_unref(reply);
   WindowHelper* self = owner(token);
-  delete static_cast<Token*>(token);
+  glib::deleteWeakRef<WindowHelper>(token);
   if (self != nullptr) {
     self->pinging_ = false;
     // Only silence counts: any other error is an answer, and a closed connection is handled
@@ -322,7 +320,7 @@ void WindowHelper::dropConnection() {
 void WindowHelper::onExit(GPid pid, gint status, gpointer token) {
   g_spawn_close_pid(pid);
   WindowHelper* self = owner(token);
-  delete static_cast<Token*>(token);
+  glib::deleteWeakRef<WindowHelper>(token);
   if (WIFSIGNALED(status) && (self == nullptr || self->killed_ != pid)) {
     posix::writeDiagnosticLine(
         build::kProgramName,

@@ -119,7 +119,7 @@ class WindowHelper {
   const Locate locate_;
   const Deadlines deadlines_;
   // Handed to callbacks that may come after this object is gone; cleared at destruction.
-  std::shared_ptr<WindowHelper*> alive_;
+  std::shared_ptr<WindowHelper> alive_;  // referred to weakly by callbacks; see weak_ref.h
   pid_t pid_ = -1;
   // The process group of the helper started last (its pid); -1 once it is known to be gone.
   pid_t group_ = -1;

@@ -28,6 +28,7 @@
 #include "platform/linux/gio/window_helper.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/glib/valid_utf8.h"
+#include "platform/linux/glib/weak_ref.h"
 #include "platform/linux/glib/window_layout.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/spawn_setup.h"
@@ -298,13 +299,12 @@ class ReportWindowProxy final : public ReportWindow {
   // arguments do not match.
   static void watchHidden(DvWindowHelper1* proxy, const std::shared_ptr<Window>& window) {
     g_signal_connect_data(
-        proxy, "report-window-hidden", G_CALLBACK(onHidden), new std::weak_ptr<Window>(window),
-        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Window>*>(data); },
-        GConnectFlags{});
+        proxy, "report-window-hidden", G_CALLBACK(onHidden), glib::newWeakRef(window),
+        [](gpointer data, GClosure*) { glib::deleteWeakRef<Window>(data); }, GConnectFlags{});
   }
   static void onHidden(DvWindowHelper1*, guint id, gint x, gint y, gint width, gint height,
                        gpointer data) {
-    auto window = static_cast<std::weak_ptr<Window>*>(data)->lock();
+    auto window = glib::lockWeakRef<Window>(data);
     if (!window || id != window->id) return;
     window->placement = std::array{x, y, width, height};
     if (window->showsAnswered == window->showsAsked) window->visible = false;
@@ -338,14 +338,13 @@ class ReportWindowProxy final : public ReportWindow {
     window->later = g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) {
+          if (auto window = glib::lockWeakRef<Window>(data)) {
             window->later = 0;
             flush(window);
           }
           return G_SOURCE_REMOVE;
         },
-        new std::weak_ptr<Window>(window),
-        [](gpointer data) { delete static_cast<std::weak_ptr<Window>*>(data); });
+        glib::newWeakRef(window), glib::deleteWeakRef<Window>);
   }
 
   static void flush(const std::shared_ptr<Window>& window) {
