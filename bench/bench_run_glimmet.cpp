@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/kernel/child_processes.h"
+#include "platform/linux/kernel/subreaper.h"
 #include "platform/posix/posix_platform.h"
 #include "toolbridge/glimmet.h"
 
@@ -52,7 +54,8 @@ void BM_RunGlimmet(benchmark::State& state) {
   BenchHome home;
   NoBundle bundle;
   const auto files = dv::platform::posix::makeFileSystem();
-  const auto children = dv::platform::posix::makeChildProcesses();
+  dv::platform::kernel::becomeSubreaper();  // as the program runs it
+  const auto children = dv::platform::kernel::makeChildProcesses();
   const dv::toolbridge::ToolEnvironment env{home, *files, bundle, *children};
   for (auto _ : state) {
     benchmark::DoNotOptimize(dv::toolbridge::runGlimmet(env, {"--json", "--no-log"}, false));

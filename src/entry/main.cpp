@@ -15,7 +15,10 @@
 #include "i18n/i18n.h"
 #include "platform/linux/gio/linux_platform.h"
 #include "platform/linux/gio/single_instance.h"
+#include "platform/linux/kernel/file_system_extensions.h"
+#include "platform/linux/kernel/subreaper.h"
 #include "platform/posix/diagnostics.h"
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
 #include "toolbridge/tool_output.h"
 
@@ -51,6 +54,11 @@ int main(int argc, char** argv) {
 
   // Before any thread starts: a huge tool output leaves no memory behind in this all-day process.
   dv::toolbridge::mapLargeAllocations();
+  // What the tool's runs abandon becomes our child, so that it can be found and ended; every part
+  // of this process that starts children therefore reaps its own (docs/architecture.md, "The
+  // subreaper"). Files are written without a name until they are complete.
+  dv::platform::kernel::becomeSubreaper();
+  dv::platform::posix::useFileSystemExtensions(dv::platform::kernel::linuxFileSystemExtensions());
 
   // The platform first: it takes the session bus and says what happens when the bus goes, before
   // anything else uses the shared connection. It shows nothing yet.

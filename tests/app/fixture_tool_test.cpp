@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "controller_test.h"
+#include "platform/linux/kernel/child_processes.h"
+#include "platform/linux/kernel/subreaper.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::testing {
@@ -21,7 +23,9 @@ class FixtureToolTest : public ControllerTest {
     fake.environment.home = home_.string();
     fake.environment.environment = platform::posix::makeProcessEnvironment()->variables();
     fake.useRealFiles(platform::posix::makeFileSystem());
-    fake.useRealProcesses(platform::posix::makeChildProcesses());
+    // As the program composes them.
+    platform::kernel::becomeSubreaper();
+    fake.useRealProcesses(platform::kernel::makeChildProcesses());
   }
   ~FixtureToolTest() override {
     delegate.reset();

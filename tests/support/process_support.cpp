@@ -10,9 +10,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/linux/kernel/child_processes.h"
+#include "platform/linux/kernel/subreaper.h"
+
 namespace dv::testing {
 
 namespace fs = std::filesystem;
+
+std::unique_ptr<platform::ChildProcesses> linuxChildProcesses() {
+  platform::kernel::becomeSubreaper();
+  return platform::kernel::makeChildProcesses();
+}
+
+std::unique_ptr<platform::ChildProcesses> linuxPollingChildProcesses() {
+  platform::kernel::becomeSubreaper();
+  return platform::kernel::makePollingChildProcesses();
+}
 
 std::string fixture(const std::string& name) {
   return std::string(DV_FIXTURES_DIR) + "/" + name;

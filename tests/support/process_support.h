@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,11 @@
 #include "support/temp_dir.h"
 
 namespace dv::testing {
+
+// The child-process service as the program composes it on Linux: this process a subreaper, the
+// kernel's run registry, the tool's exit heard through a process descriptor (`polling`: polled).
+std::unique_ptr<platform::ChildProcesses> linuxChildProcesses();
+std::unique_ptr<platform::ChildProcesses> linuxPollingChildProcesses();
 
 // The absolute path of a shell-script fixture in tests/fixtures.
 std::string fixture(const std::string& name);

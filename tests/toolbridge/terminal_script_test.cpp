@@ -51,7 +51,7 @@ std::string readScriptLiteral(const std::string& script) {
 
 TEST(TerminalScriptTest, TheShellReceivesExactlyThePathAndTheSubcommand) {
   testing::TempDir dir;
-  auto children = platform::posix::makeChildProcesses();
+  auto children = testing::linuxChildProcesses();
   const std::string names[] = {
       "Tool Box",   "it's",           "it's 'very' odd",          "say \"hi\"",   "back\\slash",
       "trailing\\", "\\\"mixed'\\\"", "d\u00e9j\u00e0 vu \u2026", "$HOME `id` *", "--json"};

@@ -37,7 +37,7 @@ class TestToolEnvironment {
   FixedProcessEnvironment process;
   FakeBundle bundle;
   std::unique_ptr<platform::FileSystem> posixFiles = platform::posix::makeFileSystem();
-  std::unique_ptr<platform::ChildProcesses> posixChildren = platform::posix::makeChildProcesses();
+  std::unique_ptr<platform::ChildProcesses> posixChildren = testing::linuxChildProcesses();
   RemappedFileSystem files{*posixFiles, map};
   RemappedChildProcesses children{*posixChildren, map};
 };

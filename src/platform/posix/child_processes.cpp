@@ -8,8 +8,9 @@
 //   + grace      -> SIGKILL to the group (the tool ignored the request);
 //   exit + drain -> the tool is gone but something it started still holds the pipe: SIGKILL the
 //                   group, close the pipe and return what was read.
-// When the tool has exited, what it left behind (its group, processes that left the group, see
-// run_registry.h) is ended before the tool itself is reaped.
+// When the tool has exited, what it left behind (its group, and on systems whose registry can find
+// them, processes that left the group: see run_registry.h) is ended before the tool itself is
+// reaped.
 // The child is reaped only after the loop. Until then its zombie keeps its pid, and with it the
 // process group id, from being reused, so every signal sent by the loop reaches the tool's group
 // and nobody else. The exit is detected with waitid(WNOWAIT), which leaves the zombie in place.
@@ -24,6 +25,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <new>
@@ -68,16 +70,13 @@ void failLaunch(CaptureResult& result, int error) {
 class CaptureLoop {
  public:
   CaptureLoop(pid_t pid, FileDescriptor output, const CaptureRequest& request,
-              Clock::time_point start, bool useProcessDescriptor, RunRegistry& runs,
-              std::uint64_t serial)
-      : runs_(runs),
-        serial_(serial),
+              Clock::time_point start, FileDescriptor exitDescriptor, RunRegistry::Run run)
+      : run_(std::move(run)),
         pid_(pid),
         output_(std::move(output)),
+        processFd_(std::move(exitDescriptor)),
         maxBytes_(request.maxOutputBytes),
-        terminateAt_(deadlineAfter(start, request.timeout)) {
-    if (useProcessDescriptor) processFd_ = openProcessDescriptor(pid);
-  }
+        terminateAt_(deadlineAfter(start, request.timeout)) {}
 
   // Whatever happened, the child is reaped when the loop object goes.
   ~CaptureLoop() { reap(); }
@@ -103,7 +102,7 @@ class CaptureLoop {
       result.timedOut = true;
       // Before the signal: once the tool dies, what it started is ours with nothing to tell
       // that it was this run's.
-      if (!gone_ && !exited_) runs_.noteDescendants(serial_);
+      if (!gone_ && !exited_) run_->noteDescendants();
       signalGroup(SIGTERM);
       killAt_ = now + kTerminateGrace;
     }
@@ -224,7 +223,7 @@ class CaptureLoop {
 
   void reap() {
     if (gone_) {
-      runs_.forget(serial_);
+      run_.reset();  // its pid may be another process's by now: nothing of it is signalled again
       return;
     }
     if (!exited_) signalGroup(SIGKILL);  // only when the loop was left early
@@ -234,14 +233,13 @@ class CaptureLoop {
     while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
            errno == EINTR) {
     }
-    runs_.endLeftovers(serial_, kLeftoverBudget);
-    runs_.forget(serial_);
+    run_->finish(kLeftoverBudget);
+    run_.reset();
     while (::waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
     }
   }
 
-  RunRegistry& runs_;
-  const std::uint64_t serial_;
+  std::optional<RunRegistry::Run> run_;
   const pid_t pid_;
   int waitStatus_ = 0;
   FileDescriptor output_;
@@ -262,10 +260,9 @@ class CaptureLoop {
 
 class PosixChildProcesses final : public ChildProcesses {
  public:
-  explicit PosixChildProcesses(bool useProcessDescriptors)
-      : useProcessDescriptors_(useProcessDescriptors) {
-    RunRegistry::becomeSubreaper();
-  }
+  explicit PosixChildProcesses(ChildProcessSupport support)
+      : runs_(support.runs ? std::move(support.runs) : makePortableRunRegistry()),
+        exitDescriptor_(std::move(support.exitDescriptor)) {}
 
   CaptureResult runAndCapture(const CaptureRequest& request) const override {
     CaptureResult result;
@@ -297,13 +294,13 @@ class PosixChildProcesses final : public ChildProcesses {
       return result;
     }
 
-    const std::optional<RunRegistry::Ticket> ticket = runs_->begin();
-    if (!ticket) {
+    std::optional<RunRegistry::Run> run = runs_->begin();
+    if (!run) {
       result.launchError = _("The application is quitting.");
       return result;
     }
     std::vector<std::string> environment = request.environment;
-    environment.push_back(ticket->marker);
+    environment.push_back(run->marker());
     CStringVector argv(request.executable, request.arguments);
     CStringVector envp(environment);
     pid_t pid = -1;
@@ -313,15 +310,15 @@ class PosixChildProcesses final : public ChildProcesses {
                                     attributes.get(), argv.get(), envp.get());
     writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
     if (error != 0) {
-      runs_->abandon(ticket->serial);
       // A descriptor the child needed for its standard streams (or the exec itself) was not
       // to be had: EMFILE or ENFILE, as for the pipe.
       failLaunch(result, error);
       return result;
     }
-    runs_->spawned(ticket->serial, pid);
-    CaptureLoop loop(pid, std::move(readEnd), request, start, useProcessDescriptors_, *runs_,
-                     ticket->serial);
+    run->spawned(pid);
+    FileDescriptor exitDescriptor = exitDescriptor_ ? exitDescriptor_(pid) : FileDescriptor();
+    CaptureLoop loop(pid, std::move(readEnd), request, start, std::move(exitDescriptor),
+                     std::move(*run));
     loop.run(result);
     return result;
   }
@@ -370,19 +367,15 @@ class PosixChildProcesses final : public ChildProcesses {
     return pid;
   }
 
-  const bool useProcessDescriptors_;
   // Shared with the detached reaper threads, which may outlive the service.
-  const std::shared_ptr<RunRegistry> runs_ = std::make_shared<RunRegistry>();
+  const std::shared_ptr<RunRegistry> runs_;
+  const std::function<FileDescriptor(pid_t)> exitDescriptor_;
 };
 
 }  // namespace
 
-std::unique_ptr<ChildProcesses> makeChildProcesses() {
-  return std::make_unique<PosixChildProcesses>(true);
-}
-
-std::unique_ptr<ChildProcesses> makePollingChildProcesses() {
-  return std::make_unique<PosixChildProcesses>(false);
+std::unique_ptr<ChildProcesses> makeChildProcesses(ChildProcessSupport support) {
+  return std::make_unique<PosixChildProcesses>(std::move(support));
 }
 
 }  // namespace dv::platform::posix

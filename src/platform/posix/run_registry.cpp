@@ -1,239 +1,56 @@
-// Finding what a run left behind. Linux only in substance: /proc tells our children and their
-// process groups and environments, and the subreaper makes abandoned descendants our children.
-// Elsewhere the registry still signals live runs at Quit; it just never sees adopted processes.
-//
-// Why signalling an adopted child by pid is safe: it is our child and nobody else here waits
-// for it (its pid is not one we spawned), so its pid cannot be reused until we reap it, and we
-// reap only under the same lock that every signal is sent under.
-
 #include "platform/posix/run_registry.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <string_view>
 #include <thread>
-#include <vector>
-
-#include "platform/posix/spawn_setup.h"
 
 namespace dv::platform::posix {
+
+RunRegistry::Run::Run(RunRegistry& registry, std::uint64_t serial)
+    : registry_(&registry),
+      serial_(serial),
+      marker_(std::string(kMarkerName) + "=" + std::to_string(::getpid()) + "-" +
+              std::to_string(serial)) {}
+
+RunRegistry::Run::Run(Run&& other) noexcept
+    : registry_(other.registry_), serial_(other.serial_), marker_(std::move(other.marker_)) {
+  other.registry_ = nullptr;
+}
+
+RunRegistry::Run::~Run() {
+  if (registry_ != nullptr) registry_->forget(serial_);
+}
+
+void RunRegistry::Run::spawned(pid_t pid) {
+  if (registry_ != nullptr) registry_->spawned(serial_, pid);
+}
+
+void RunRegistry::Run::noteDescendants() {
+  if (registry_ != nullptr) registry_->noteDescendants(serial_);
+}
+
+void RunRegistry::Run::finish(std::chrono::milliseconds budget) {
+  if (registry_ == nullptr) return;
+  registry_->endLeftovers(serial_, budget);
+  registry_->forget(serial_);
+  registry_ = nullptr;
+}
+
+std::optional<RunRegistry::Run> RunRegistry::begin() {
+  const std::optional<std::uint64_t> serial = add();
+  if (!serial) return std::nullopt;
+  return Run(*this, *serial);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kSweepPause = std::chrono::milliseconds(20);
+constexpr auto kQuitPause = std::chrono::milliseconds(20);
 constexpr auto kQuitGrace = std::chrono::milliseconds(400);
 constexpr auto kQuitLimit = std::chrono::milliseconds(950);
-
-// The whole of a small /proc file; empty when it cannot be read (`opened` tells which).
-std::string readSmallFile(const std::string& path, std::size_t limit, bool* opened = nullptr) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (opened != nullptr) *opened = fd >= 0;
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() >= limit) break;
-  }
-  ::close(fd);
-  return text;
-}
-
-bool isNumber(const char* name) {
-  if (*name == 0) return false;
-  for (const char* c = name; *c != 0; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  return true;
-}
-
-// Every pid listed as a child of one of the threads of `process` ("self", or a pid). False where
-// the kernel lacks the lists.
-bool childrenFromTaskLists(const std::string& process, std::vector<pid_t>& pids) {
-  const std::string tasksPath = "/proc/" + process + "/task";
-  DIR* tasks = ::opendir(tasksPath.c_str());
-  if (tasks == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = ::readdir(tasks)) {
-    if (!isNumber(entry->d_name)) continue;
-    const std::string path = tasksPath + "/" + entry->d_name + "/children";
-    bool opened = false;
-    const std::string list = readSmallFile(path, 1u << 20, &opened);
-    if (!opened) continue;
-    any = true;
-    const char* p = list.c_str();
-    while (*p != 0) {
-      char* end = nullptr;
-      const long pid = std::strtol(p, &end, 10);
-      if (end == p) break;
-      if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
-      p = end;
-    }
-  }
-  ::closedir(tasks);
-  return any;
-}
-
-// Every process in /proc: the slow way, where the task lists are missing.
-std::vector<pid_t> allProcesses() {
-  std::vector<pid_t> pids;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return pids;
-  while (const dirent* entry = ::readdir(proc)) {
-    if (isNumber(entry->d_name)) pids.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
-  }
-  ::closedir(proc);
-  return pids;
-}
-
-struct ProcessStat {
-  char state = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-};
-
-std::optional<ProcessStat> readStat(pid_t pid) {
-  const std::string text = readSmallFile("/proc/" + std::to_string(pid) + "/stat", 4096);
-  // "pid (comm) S ppid pgrp ..."; comm may hold spaces and parentheses, so parse from the last.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
-  ProcessStat stat;
-  stat.state = text[close + 2];
-  const char* p = text.c_str() + close + 3;
-  char* end = nullptr;
-  stat.parent = static_cast<pid_t>(std::strtol(p, &end, 10));
-  if (end == p) return std::nullopt;
-  p = end;
-  stat.group = static_cast<pid_t>(std::strtol(p, &end, 10));
-  if (end == p) return std::nullopt;
-  return stat;
-}
-
-// The value of the run marker in `pid`'s environment, when it has ours.
-std::optional<std::uint64_t> markedRun(pid_t pid) {
-  const std::string environment =
-      readSmallFile("/proc/" + std::to_string(pid) + "/environ", 4u << 20);
-  const std::string prefix =
-      std::string(RunRegistry::kMarkerName) + "=" + std::to_string(::getpid()) + "-";
-  std::size_t at = 0;
-  while (at < environment.size()) {
-    std::size_t end = environment.find('\0', at);
-    if (end == std::string::npos) end = environment.size();
-    const std::string_view entry(environment.data() + at, end - at);
-    if (entry.starts_with(prefix)) {
-      const std::string serial(entry.substr(prefix.size()));
-      char* stop = nullptr;
-      const unsigned long long value = std::strtoull(serial.c_str(), &stop, 10);
-      if (stop != serial.c_str() && *stop == 0) return value;
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
-
-// Whether any process but `except` is still in one of `groups`, whoever its parent: a member
-// whose parent is dying is not our child yet, but will be, and must be waited for.
-bool groupsHaveMembers(const std::set<pid_t>& groups, pid_t except) {
-  if (groups.empty()) return false;
-  for (const pid_t pid : allProcesses()) {
-    if (pid == except) continue;
-    const std::optional<ProcessStat> stat = readStat(pid);
-    if (stat && groups.contains(stat->group)) return true;
-  }
-  return false;
-}
-
-// True when the signal was delivered (0: when the process is not reaped yet, zombie or not).
-bool signalProcess(const FileDescriptor& process, int signal) {
-#ifdef SYS_pidfd_send_signal
-  return ::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) == 0;
-#else
-  (void)process;
-  (void)signal;
-  return false;
-#endif
-}
-
-// Reaps the process when it is a child of ours that has ended (a descendant that was adopted);
-// nothing otherwise. Only the process the descriptor names can be reaped, never a pid's new
-// owner.
-void reapIfOurs(const FileDescriptor& process) {
-  siginfo_t info{};
-  ::waitid(P_PIDFD, static_cast<id_t>(process.get()), &info, WEXITED | WNOHANG);
-}
-
-// The children of `parent` now: its threads' lists, else every process whose parent it is.
-std::vector<pid_t> childrenOf(pid_t parent) {
-  std::vector<pid_t> pids;
-  if (childrenFromTaskLists(std::to_string(parent), pids)) return pids;
-  pids.clear();
-  for (const pid_t pid : allProcesses()) {
-    const std::optional<ProcessStat> stat = readStat(pid);
-    if (stat && stat->parent == parent) pids.push_back(pid);
-  }
-  return pids;
-}
-
-// Far more than any tool starts; bounds the descriptors a runaway tree can take at Quit.
-constexpr std::size_t kMostDescendants = 512;
-
-// Adds every descendant of `root` (a child of ours that is not reaped yet), each held by a process
-// descriptor, so that what left the run's group and cleared its environment (and so carries
-// neither mark of the run) is still known to be the run's while the tool lives. A listed pid is
-// taken only once its descriptor is open and, after that, it is found to be still the child of
-// its parent while that parent is not reaped yet: a pid is held by one process at a time, so
-// the descriptor is of that very child, or of a process that has ended (signals then go
-// nowhere).
-void addDescendants(pid_t root, RunDescendants& into) {
-  std::vector<FileDescriptor>& found = into.processes;
-  // Each parent still to be listed, with its descriptor's index in `found` (-1: the root).
-  std::vector<std::pair<pid_t, int>> parents{{root, -1}};
-  while (!parents.empty() && found.size() < kMostDescendants) {
-    const auto [parent, index] = parents.back();
-    parents.pop_back();
-    for (const pid_t child : childrenOf(parent)) {
-      if (found.size() >= kMostDescendants) break;
-      FileDescriptor process = openProcessDescriptor(child);
-      if (!process.valid()) continue;
-      const std::optional<ProcessStat> stat = readStat(child);
-      if (!stat || stat->parent != parent) continue;
-      if (index >= 0 && !signalProcess(found[static_cast<std::size_t>(index)], 0)) continue;
-      // Its own group's id is its pid, which stays its own until it is reaped.
-      if (stat->group == child) into.groups.insert(child);
-      found.push_back(std::move(process));
-      parents.emplace_back(child, static_cast<int>(found.size() - 1));
-    }
-  }
-}
-
-void signalAll(const std::vector<FileDescriptor>& processes, int signal) {
-  for (const FileDescriptor& process : processes) signalProcess(process, signal);
-}
-
-// Reaps those that came to us and ended; whether any is not reaped yet (by us or its parent).
-bool anyLeft(const std::vector<FileDescriptor>& processes) {
-  bool left = false;
-  for (const FileDescriptor& process : processes) {
-    reapIfOurs(process);
-    left = signalProcess(process, 0) || left;
-  }
-  return left;
-}
 
 // Whether `pid`, a child of ours, has not exited yet.
 bool stillRunning(pid_t pid) {
@@ -242,262 +59,81 @@ bool stillRunning(pid_t pid) {
          info.si_pid == 0;
 }
 
-std::set<pid_t> withGroup(std::set<pid_t> groups, pid_t group) {
-  groups.insert(group);
-  return groups;
-}
+class PortableRunRegistry final : public RunRegistry {
+ public:
+  void spawnedDetached(pid_t) override {}
+  void reapedDetached(pid_t) override {}
 
-void signalProcessAndGroup(pid_t pid, pid_t group, int signal) {
-  ::kill(pid, signal);
-  // Only a group it leads: its zombie would keep that id ours, any other id may not be.
-  if (group == pid) ::kill(-pid, signal);
-}
-
-}  // namespace
-
-bool RunRegistry::becomeSubreaper() {
-#ifdef PR_SET_CHILD_SUBREAPER
-  return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
-#else
-  return false;
-#endif
-}
-
-std::optional<RunRegistry::Ticket> RunRegistry::begin() {
-  std::lock_guard lock(mutex_);
-  if (stopping_) return std::nullopt;
-  const std::uint64_t serial = nextSerial_++;
-  live_[serial] = 0;
-  return Ticket{serial, std::string(kMarkerName) + "=" + std::to_string(::getpid()) + "-" +
-                            std::to_string(serial)};
-}
-
-void RunRegistry::spawned(std::uint64_t serial, pid_t pid) {
-  std::lock_guard lock(mutex_);
-  live_[serial] = pid;
-  ours_.insert(pid);
-  // Quit came between begin() and the spawn: the new run goes the way of the others.
-  if (stopping_) ::kill(-pid, SIGKILL);
-}
-
-void RunRegistry::abandon(std::uint64_t serial) {
-  std::lock_guard lock(mutex_);
-  live_.erase(serial);
-}
-
-void RunRegistry::noteDescendants(std::uint64_t serial) {
-  std::lock_guard lock(mutex_);
-  const auto it = live_.find(serial);
-  // Live and not forgotten: the tool is not reaped yet, so its pid is still its own.
-  if (it == live_.end() || it->second <= 0 || !stillRunning(it->second)) return;
-  RunDescendants below;
-  addDescendants(it->second, below);
-  stopped_[serial] = std::move(below);
-}
-
-void RunRegistry::forget(std::uint64_t serial) {
-  std::lock_guard lock(mutex_);
-  stopped_.erase(serial);
-  const auto it = live_.find(serial);
-  if (it == live_.end()) return;
-  ours_.erase(it->second);
-  live_.erase(it);
-}
-
-void RunRegistry::spawnedDetached(pid_t pid) {
-  std::lock_guard lock(mutex_);
-  ours_.insert(pid);
-}
-
-void RunRegistry::reapedDetached(pid_t pid) {
-  std::lock_guard lock(mutex_);
-  ours_.erase(pid);
-}
-
-bool RunRegistry::belongsLocked(const Child& child, const Sweep& sweep) {
-  if (ours_.contains(child.pid)) return false;
-  if (sweep.signalledGroups.contains(child.group)) return true;
-  const Scope scope = sweep.scope;
-  if (scope == Scope::oneRun) {
-    if (child.group == sweep.runGroup) return true;
-  } else {
-    for (const auto& [s, pid] : live_) {
-      if (pid > 0 && child.group == pid) return true;
+  void terminateAll() override {
+    const auto start = Clock::now();
+    bool killed = false;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      signalRunsLocked(SIGTERM);
+    }
+    for (;;) {
+      std::this_thread::sleep_for(kQuitPause);
+      std::lock_guard lock(mutex_);
+      const auto elapsed = Clock::now() - start;
+      if (!killed && elapsed >= kQuitGrace) {
+        killed = true;
+        signalRunsLocked(SIGKILL);
+      }
+      bool running = false;
+      for (const auto& [serial, pid] : live_) running = running || (pid > 0 && stillRunning(pid));
+      if (!running || elapsed >= kQuitLimit) return;
     }
   }
-  if (child.zombie) return false;  // a zombie's environment can no longer be read
-  const std::optional<std::uint64_t> run = markedRun(child.pid);
-  if (!run) return false;
-  return scope == Scope::everyRun || *run == sweep.serial || !live_.contains(*run);
-}
 
-std::vector<pid_t> RunRegistry::childrenLocked() {
-  std::vector<pid_t> pids;
-  if (!childrenFromTaskLists("self", pids)) pids = allProcesses();
-  return pids;
-}
-
-int RunRegistry::sweepLocked(Sweep& sweep, int signal) {
-  return sweepLocked(sweep, signal, childrenLocked());
-}
-
-int RunRegistry::sweepLocked(Sweep& sweep, int signal, const std::vector<pid_t>& pids) {
-  const pid_t self = ::getpid();
-  int alive = 0;
-  for (const pid_t pid : pids) {
-    const std::optional<ProcessStat> stat = readStat(pid);
-    if (!stat || stat->parent != self) continue;
-    const Child child{pid, stat->group, stat->state == 'Z' || stat->state == 'X'};
-    if (!belongsLocked(child, sweep)) continue;
-    if (child.zombie) {
-      int status = 0;
-      ::waitpid(pid, &status, WNOHANG);
-      zombiesSeen_.erase(pid);
-      ++sweep.reaped;
-      continue;
-    }
-    ++alive;
-    if (signal != 0) {
-      signalProcessAndGroup(pid, child.group, signal);
-      if (child.group == pid) sweep.signalledGroups.insert(pid);
-    }
-  }
-  return alive;
-}
-
-void RunRegistry::reapAbandonedLocked(const std::vector<pid_t>& pids) {
-  const pid_t self = ::getpid();
-  const auto now = Clock::now();
-  std::map<pid_t, Clock::time_point> stillZombies;
-  for (const pid_t pid : pids) {
-    if (ours_.contains(pid)) continue;
-    const std::optional<ProcessStat> stat = readStat(pid);
-    if (!stat || stat->parent != self || stat->state != 'Z') continue;
-    const auto seen = zombiesSeen_.find(pid);
-    if (seen == zombiesSeen_.end()) {
-      stillZombies[pid] = now;
-    } else if (now - seen->second >= kAbandonedZombieAge) {
-      int status = 0;
-      ::waitpid(pid, &status, WNOHANG);
-    } else {
-      stillZombies[pid] = seen->second;
-    }
-  }
-  zombiesSeen_ = std::move(stillZombies);
-}
-
-void RunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) {
-  const auto until = Clock::now() + budget;
-  Sweep sweep{Scope::oneRun, serial, 0, {}};
-  RunDescendants below;  // what was below the tool when it was stopped, if it was
-  {
+ protected:
+  std::optional<std::uint64_t> add() override {
     std::lock_guard lock(mutex_);
-    // One listing of our children serves both: what it reaps, the sweep then finds gone.
-    const std::vector<pid_t> children = childrenLocked();
-    reapAbandonedLocked(children);
+    if (stopping_) return std::nullopt;
+    const std::uint64_t serial = nextSerial_++;
+    live_[serial] = 0;
+    return serial;
+  }
+
+  void spawned(std::uint64_t serial, pid_t pid) override {
+    std::lock_guard lock(mutex_);
+    live_[serial] = pid;
+    // Quit came between begin() and the spawn: the new run goes the way of the others.
+    if (stopping_) ::kill(-pid, SIGKILL);
+  }
+
+  void noteDescendants(std::uint64_t) override {}
+
+  // The tool's zombie keeps its group id ours, so the group can be ended without a look: the
+  // run is over, and whatever is still in its group is what it left.
+  void endLeftovers(std::uint64_t serial, std::chrono::milliseconds) override {
+    std::lock_guard lock(mutex_);
     const auto it = live_.find(serial);
-    if (it != live_.end()) sweep.runGroup = it->second;
-    if (sweep.runGroup <= 0) return;
-    if (const auto noted = stopped_.find(serial); noted != stopped_.end()) {
-      below = std::move(noted->second);
-      stopped_.erase(noted);
-      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
-    }
-    const int alive = sweepLocked(sweep, SIGTERM, children);
-    // The common case, the run left nothing: none of our children is of the run, and none ended
-    // just now (its own children could still be on their way to us). Every process the run left
-    // descends from one of our children once the tool has exited, so nothing else need be
-    // looked at; the whole process table is read only when the run did leave something.
-    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) return;
-    ::kill(-sweep.runGroup, SIGTERM);
-    signalAll(below.processes, SIGTERM);
+    if (it != live_.end() && it->second > 0) ::kill(-it->second, SIGKILL);
   }
-  const auto killAt = Clock::now() + budget / 2;
-  bool killed = false;
-  for (;;) {
-    std::this_thread::sleep_for(kSweepPause);
-    std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
-    if (!killed && now >= killAt) {
-      killed = true;
-      ::kill(-sweep.runGroup, SIGKILL);
-    }
-    // Every pass signals again: a member's own children come to us as it dies.
-    signalAll(below.processes, killed ? SIGKILL : SIGTERM);
-    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
-    const bool done =
-        alive == 0 && !anyLeft(below.processes) &&
-        !groupsHaveMembers(withGroup(sweep.signalledGroups, sweep.runGroup), sweep.runGroup);
-    if (done || now >= until) {
-      ::kill(-sweep.runGroup, SIGKILL);  // whatever is left of the group, wherever it is
-      return;
-    }
-  }
-}
 
-void RunRegistry::terminateAll() {
-  const auto start = Clock::now();
-  auto signalRuns = [this](int signal) {
+  void forget(std::uint64_t serial) override {
+    std::lock_guard lock(mutex_);
+    live_.erase(serial);
+  }
+
+ private:
+  void signalRunsLocked(int signal) {
     for (const auto& [serial, pid] : live_) {
       if (pid > 0 && ::kill(-pid, signal) != 0) ::kill(pid, signal);
     }
-  };
-  // Whether a live run's tool is still running (exited ones wait unreaped for their thread).
-  auto runsRunning = [this] {
-    for (const auto& [serial, pid] : live_) {
-      if (pid > 0 && stillRunning(pid)) return true;
-    }
-    return false;
-  };
-  // The processes below each tool that still runs, looked up before anything is signalled: once
-  // a tool dies its children are ours, with nothing left to tell which run they came from. With
-  // them, what was below the runs stopped at their timeout and not ended yet.
-  RunDescendants descendants;
-  auto signalDescendants = [this, &descendants](int signal) {
-    signalAll(descendants.processes, signal);
-    for (const auto& [serial, below] : stopped_) signalAll(below.processes, signal);
-  };
-  auto descendantsLeft = [this, &descendants] {
-    bool left = anyLeft(descendants.processes);
-    for (const auto& [serial, below] : stopped_) left = anyLeft(below.processes) || left;
-    return left;
-  };
-  // Members of the groups they lead belong too, whoever started them and when.
-  Sweep sweep{Scope::everyRun, 0, 0, {}};
-  auto addGroups = [this, &descendants, &sweep] {
-    sweep.signalledGroups.insert(descendants.groups.begin(), descendants.groups.end());
-    for (const auto& [serial, below] : stopped_)
-      sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
-  };
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (const auto& [serial, pid] : live_) {
-      if (pid > 0 && stillRunning(pid)) addDescendants(pid, descendants);
-    }
-    addGroups();
-    signalRuns(SIGTERM);
-    signalDescendants(SIGTERM);
-    sweepLocked(sweep, SIGTERM);
   }
-  bool killed = false;
-  for (;;) {
-    std::this_thread::sleep_for(kSweepPause);
-    std::lock_guard lock(mutex_);
-    const auto elapsed = Clock::now() - start;
-    if (!killed && elapsed >= kQuitGrace) {
-      killed = true;
-      signalRuns(SIGKILL);
-    }
-    addGroups();
-    signalDescendants(killed ? SIGKILL : SIGTERM);
-    // Looked at before the sweep: a tool's children are ours once its exit can be seen, so a
-    // sweep after that finds every process that left the tool's group.
-    const bool running = runsRunning() || descendantsLeft();
-    const int alive = sweepLocked(sweep, killed ? SIGKILL : SIGTERM);
-    if (!running && alive == 0 && !groupsHaveMembers(sweep.signalledGroups, 0)) break;
-    if (elapsed >= kQuitLimit) break;
-  }
+
+  std::mutex mutex_;
+  std::uint64_t nextSerial_ = 1;
+  bool stopping_ = false;
+  std::map<std::uint64_t, pid_t> live_;  // serial -> tool pid (0 until spawned)
+};
+
+}  // namespace
+
+std::shared_ptr<RunRegistry> makePortableRunRegistry() {
+  return std::make_shared<PortableRunRegistry>();
 }
 
 }  // namespace dv::platform::posix

@@ -5,117 +5,82 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
-
-#include "platform/posix/spawn_setup.h"
 
 namespace dv::platform::posix {
 
-// Processes found below a running tool, each held by a process descriptor, and the process
-// groups that those of them lead (a `setsid` daemon's, whose later members belong as well).
-struct RunDescendants {
-  std::vector<FileDescriptor> processes;
-  std::set<pid_t> groups;
-};
-
-// The live tool runs of one child-process service, and what they leave behind.
+// The live tool runs of one child-process service: what Quit ends, and what a run that is over
+// leaves behind.
 //
-// Where the system allows it (Linux), the process is made a child subreaper: a process that a
-// run's tool started and then abandoned (a `setsid` daemon, a background job whose parent
-// exited) becomes our child instead of init's. Such an adopted process belongs to a run when
-// it is in the run's process group or carries the run's marker in its environment (every run
-// gets `kMarkerName=<our pid>-<serial>`, and children inherit the environment). Members of
-// finished runs are ended (SIGTERM, then SIGKILL) and reaped. A process that cleared its
-// environment and left the group carries neither mark; it is still found as a descendant of the
-// tool while the tool runs (held by a process descriptor, so its pid cannot mislead): when the
-// run is stopped at its timeout, and at Quit. Once a tool has exited by itself, nothing tells
-// which of our adopted children were its.
+// Every run's environment gets `kMarkerName=<our pid>-<serial>`, which its tool's children
+// inherit. The portable registry (makePortableRunRegistry) ends a run's process group when the
+// run is over and every live run's group at Quit; what left the group is beyond its reach. A
+// system that can list and adopt a run's descendants derives its own (on Linux,
+// kernel::SubreaperRunRegistry) and ends those too.
 //
-// The reaping contract, for every other part of this program that starts processes:
-// - Only pids this service did not spawn are ever waited for here, and only with a pid of
-//   their own (never waitpid(-1)): runs and detached launches register their pids.
-// - An adopted process of no run (a browser that a GIO launch left behind, the terminal a
-//   g_spawn double fork orphaned) is never signalled. When it has ended, it is reaped once it
-//   has stayed a zombie for kAbandonedZombieAge: code that spawns children of its own (GLib
-//   child watches, a helper's waitpid thread) must reap them sooner than that.
-//
-// Thread-safe. Signals are sent and pids reaped under one lock, so a pid is never signalled
-// after it was reaped here.
+// Thread-safe.
 class RunRegistry {
  public:
   static constexpr const char* kMarkerName = "DURUDUZE_VAV_RUN";
-  static constexpr std::chrono::seconds kAbandonedZombieAge{5};
 
-  // Turns the subreaper on (where the system has one). Idempotent; false where unavailable.
-  static bool becomeSubreaper();
+  // One run's registration, from begin() until the handle goes: a run whose spawn failed, or
+  // whose tool was reaped elsewhere, is simply dropped.
+  class Run {
+   public:
+    Run(Run&& other) noexcept;
+    Run& operator=(Run&&) = delete;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run();
 
-  // A new run: its serial and the environment entry that marks it. Nothing after stop().
-  struct Ticket {
-    std::uint64_t serial;
-    std::string marker;  // NAME=VALUE
+    // The environment entry (NAME=VALUE) that marks the run's processes.
+    const std::string& marker() const { return marker_; }
+    // The run's tool was spawned as `pid`, leader of its own process group.
+    void spawned(pid_t pid);
+    // The run's tool, still running, is about to be stopped at its timeout: what is below it now
+    // counts as the run's, and finish() ends it with the rest.
+    void noteDescendants();
+    // The run's tool has exited and is not reaped yet (its zombie keeps the group id ours): ends
+    // and reaps what the run left behind, waiting at most `budget`, and lets the run go. The
+    // caller reaps the tool afterwards.
+    void finish(std::chrono::milliseconds budget);
+
+   private:
+    friend class RunRegistry;
+    Run(RunRegistry& registry, std::uint64_t serial);
+
+    RunRegistry* registry_;  // null once let go
+    std::uint64_t serial_;
+    std::string marker_;
   };
-  std::optional<Ticket> begin();
-  // The run's tool was spawned as `pid`, leader of its own process group.
-  void spawned(std::uint64_t serial, pid_t pid);
-  // The spawn failed: the run is forgotten.
-  void abandon(std::uint64_t serial);
-  // The run's tool, still running, is about to be stopped at its timeout: every process below
-  // it now counts as the run's, and endLeftovers ends it with the rest.
-  void noteDescendants(std::uint64_t serial);
-  // The run's tool has exited and is not reaped yet (its zombie keeps the group id ours):
-  // ends and reaps what the run left behind, waiting at most `budget`. The caller reaps the
-  // tool afterwards, and must call forget(serial) right before.
-  void endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget);
-  void forget(std::uint64_t serial);
+
+  virtual ~RunRegistry() = default;
+
+  // A new run; nothing once Quit has begun.
+  std::optional<Run> begin();
 
   // Pids spawned outside runs (detached launches), reaped by their own waiter.
-  void spawnedDetached(pid_t pid);
-  void reapedDetached(pid_t pid);
+  virtual void spawnedDetached(pid_t pid) = 0;
+  virtual void reapedDetached(pid_t pid) = 0;
 
-  // Quit: no new run starts; every live run's group, every descendant of a tool still running
-  // and every adopted member of any run get SIGTERM, then SIGKILL after a short grace. Returns
-  // within about one second.
-  void terminateAll();
+  // Quit: no new run starts; every live run's group (and whatever else the registry knows to be
+  // the runs') gets SIGTERM, then SIGKILL after a short grace. Returns within about one second.
+  virtual void terminateAll() = 0;
 
- private:
-  struct Child {
-    pid_t pid;
-    pid_t group;
-    bool zombie;
-  };
-  enum class Scope { oneRun, everyRun };
-  // One ending of leftovers: which runs, and the groups of adopted members signalled so far
-  // (their members belong too, zombies included, while the ending lasts).
-  struct Sweep {
-    Scope scope;
-    std::uint64_t serial;  // oneRun: the run, and its process group
-    pid_t runGroup;
-    std::set<pid_t> signalledGroups;
-    int reaped = 0;  // members found ended and reaped, over every pass
-  };
-
-  // Under the lock. Signals living members in scope (no signal: 0), reaps ended ones; returns
-  // how many members are still alive.
-  int sweepLocked(Sweep& sweep, int signal);
-  // The same over `pids`, a listing of our children made under the lock.
-  int sweepLocked(Sweep& sweep, int signal, const std::vector<pid_t>& pids);
-  bool belongsLocked(const Child& child, const Sweep& sweep);
-  // Our children now (the task lists, else the whole process table).
-  static std::vector<pid_t> childrenLocked();
-  void reapAbandonedLocked(const std::vector<pid_t>& pids);
-
-  std::mutex mutex_;
-  std::uint64_t nextSerial_ = 1;
-  bool stopping_ = false;
-  std::map<std::uint64_t, pid_t> live_;  // serial -> tool pid (0 until spawned)
-  std::set<pid_t> ours_;                 // spawned here, waited for by their own code
-  std::map<pid_t, std::chrono::steady_clock::time_point> zombiesSeen_;
-  // serial -> what was below its tool when the run was stopped (noteDescendants).
-  std::map<std::uint64_t, RunDescendants> stopped_;
+ protected:
+  // The steps a Run takes, by serial. add() hands out a new serial, nothing after terminateAll.
+  virtual std::optional<std::uint64_t> add() = 0;
+  virtual void spawned(std::uint64_t serial, pid_t pid) = 0;
+  virtual void noteDescendants(std::uint64_t serial) = 0;
+  // As Run::finish, the run still registered; forget() follows.
+  virtual void endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) = 0;
+  virtual void forget(std::uint64_t serial) = 0;
 };
+
+// The registry that knows runs by their process groups only.
+std::shared_ptr<RunRegistry> makePortableRunRegistry();
 
 }  // namespace dv::platform::posix

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,16 +24,6 @@ void FileDescriptor::reset(int fd) {
   // retry could close a descriptor another thread has just been given.
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
-}
-
-FileDescriptor openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
-  if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-#else
-  (void)pid;
-#endif
-  return FileDescriptor();
 }
 
 bool moveAboveStandardStreams(FileDescriptor& fd) {

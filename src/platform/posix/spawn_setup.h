@@ -33,11 +33,6 @@ class FileDescriptor {
 // False when no descriptor is left.
 bool moveAboveStandardStreams(FileDescriptor& fd);
 
-// A process descriptor for `pid` (close-on-exec): it names that one process for good, whatever
-// later becomes of the pid, and becomes readable when the process exits. Invalid where the
-// kernel has none.
-FileDescriptor openProcessDescriptor(pid_t pid);
-
 // Spawn attributes every child gets: an empty signal mask and the default disposition for every
 // signal, whatever the calling thread blocks or the application ignores, plus `extraFlags`
 // (POSIX_SPAWN_SETPGROUP for a group of its own, POSIX_SPAWN_SETSID for a session of its own).

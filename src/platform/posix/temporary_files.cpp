@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <random>
+
+#include "platform/posix/file_system_extensions.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -22,8 +25,11 @@ bool isNameCharacter(char c) {
 
 std::string randomSuffix() {
   unsigned char bytes[kRandomLength];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    // Without randomness a clash is only likelier; linkat refuses an existing name anyway.
+  try {
+    std::random_device device;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+  } catch (const std::exception&) {
+    // Without randomness a clash is only likelier; every name is taken exclusively anyway.
     for (std::size_t i = 0; i < kRandomLength; ++i) {
       bytes[i] = static_cast<unsigned char>((::getpid() >> i) ^ (i * 37));
     }
@@ -42,17 +48,6 @@ bool lockExclusively(int fd) {
     if (errno != EINTR) return false;
   }
   return true;
-}
-
-// A name for an anonymous file: linkat through /proc/self/fd needs no privilege; AT_EMPTY_PATH
-// is the way where /proc is not mounted (it needs CAP_DAC_READ_SEARCH on older kernels).
-bool linkAnonymous(int fd, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -82,12 +77,11 @@ bool isTemporaryName(const std::string& name, const std::string& base) {
 std::optional<TemporaryFile> createTemporary(const std::string& directory, const std::string& base,
                                              unsigned mode) {
   TemporaryFile file;
-  file.fd.reset(
-      ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)));
+  file.fd = fileSystemExtensions().openUnnamed(directory, mode);
   if (!file.fd.valid()) {
-    // File systems without O_TMPFILE say EOPNOTSUPP or EISDIR (older kernels); any other error
-    // (no directory, no permission) would hit the named file just the same.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::nullopt;
+    // Any error but "no unnamed files here" (no directory, no permission) would hit the named
+    // file just the same.
+    if (errno != EOPNOTSUPP) return std::nullopt;
     for (int attempt = 0; attempt < 100 && !file.fd.valid(); ++attempt) {
       file.name = prefixFor(directory, base) + randomSuffix();
       file.fd.reset(::open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -120,7 +114,7 @@ std::optional<std::string> nameTemporary(TemporaryFile& file, const std::string&
   if (!file.name.empty()) return file.name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = prefixFor(directory, base) + randomSuffix();
-    if (linkAnonymous(file.fd.get(), name)) {
+    if (fileSystemExtensions().nameUnnamed(file.fd.get(), name)) {
       file.name = name;
       return name;
     }

@@ -4,10 +4,10 @@
 // killed at any moment leaves as little as possible behind, and what it does leave can be
 // recognised and removed safely at the next start.
 //
-// Where the file system allows it the new file has no name at all while it is written
-// (O_TMPFILE): it is given one only once complete, just before the rename, so only a kill in
-// that instant leaves a name. Elsewhere it is written under its temporary name. Either way the
-// name is ".<base>.XXXXXX" (six letters or digits) next to the final file, and the writer holds
+// Where the file system allows it (FileSystemExtensions::openUnnamed) the new file has no name at
+// all while it is written: it is given one only once complete, just before the rename, so only a
+// kill in that instant leaves a name. Elsewhere it is written under its temporary name. Either way
+// the name is ".<base>.XXXXXX" (six letters or digits) next to the final file, and the writer holds
 // an exclusive flock on it until it is renamed; removeStaleTemporaries() removes only such files
 // whose writer is gone.
 

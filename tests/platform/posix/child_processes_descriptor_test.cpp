@@ -28,7 +28,7 @@ std::set<std::string> pipesHeldByAChild(const ChildProcesses& children) {
 }
 
 TEST(ChildDescriptorTest, AChildDoesNotHoldThePipeOfARunInFlight) {
-  auto children = makeChildProcesses();
+  auto children = testing::linuxChildProcesses();
   testing::TempDir dir;
   const std::string started = dir / "started";
   const std::string release = dir / "release";
@@ -52,7 +52,7 @@ TEST(ChildDescriptorTest, AChildDoesNotHoldThePipeOfARunInFlight) {
 TEST(ChildDescriptorTest, AChildDoesNotInheritDescriptorsTheApplicationLeftInheritable) {
   int leaked[2];
   ASSERT_EQ(pipe(leaked), 0);  // deliberately without close-on-exec
-  const auto pipes = pipesHeldByAChild(*makeChildProcesses());
+  const auto pipes = pipesHeldByAChild(*testing::linuxChildProcesses());
   close(leaked[0]);
   close(leaked[1]);
   EXPECT_EQ(pipes.size(), 1u);

@@ -50,7 +50,7 @@ class LeftoversTest : public ::testing::Test {
 
   testing::TempDir dir;
   const std::string pidFile = dir / "escaped.pid";
-  std::unique_ptr<ChildProcesses> children = makeChildProcesses();
+  std::unique_ptr<ChildProcesses> children = testing::linuxChildProcesses();
 };
 
 TEST_F(LeftoversTest, AProcessThatLeftTheGroupIsEndedWhenItsRunEnds) {

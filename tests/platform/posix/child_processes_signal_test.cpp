@@ -57,7 +57,7 @@ TEST(ChildSignalStateTest, ChildStartsWithNoBlockedAndNoIgnoredSignals) {
   CaptureRequest request;
   request.executable = "/bin/cat";
   request.arguments = {"/proc/self/status"};
-  const auto result = makeChildProcesses()->runAndCapture(request);
+  const auto result = testing::linuxChildProcesses()->runAndCapture(request);
 
   sigaction(SIGPIPE, &previousPipe, nullptr);
   sigaction(SIGTERM, &previousTerm, nullptr);
@@ -103,7 +103,7 @@ class SignalStorm {
 };
 
 TEST(InterruptedRunTest, RunsCompleteWhileSignalsInterruptTheCallingThread) {
-  auto children = makeChildProcesses();
+  auto children = testing::linuxChildProcesses();
   CaptureRequest slow;
   slow.executable = fixture("slow_lines.sh");
   slow.arguments = {"15"};

@@ -97,8 +97,9 @@ TEST_P(StopTest, ATimeoutThatIsNotPositiveStopsTheToolAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, StopTest,
-                         ::testing::Values(Runner{"processDescriptor", makeChildProcesses},
-                                           Runner{"polling", makePollingChildProcesses}),
+                         ::testing::Values(Runner{"processDescriptor",
+                                                  testing::linuxChildProcesses},
+                                           Runner{"polling", testing::linuxPollingChildProcesses}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,7 +33,7 @@ class ChildProcessesTest : public ::testing::Test {
     return children->runAndCapture(request);
   }
 
-  std::unique_ptr<ChildProcesses> children = makeChildProcesses();
+  std::unique_ptr<ChildProcesses> children = testing::linuxChildProcesses();
   testing::TempDir dir;
 };
 

@@ -11,8 +11,9 @@ namespace {
 TEST(DetachedLaunchTest, ChildRunsInASessionOfItsOwnAndIsReapedWithoutWaiting) {
   testing::TempDir dir;
   const std::string report = dir / "session";
-  ASSERT_TRUE(
-      makeChildProcesses()->launchDetached(testing::fixture("describe_session.sh"), {report}).ok());
+  ASSERT_TRUE(testing::linuxChildProcesses()
+                  ->launchDetached(testing::fixture("describe_session.sh"), {report})
+                  .ok());
   ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(report).empty(); }));
   std::istringstream fields(testing::readFile(report));
   std::string pid, group, session, input;
@@ -25,7 +26,7 @@ TEST(DetachedLaunchTest, ChildRunsInASessionOfItsOwnAndIsReapedWithoutWaiting) {
 }
 
 TEST(DetachedLaunchTest, AChildThatCannotStartIsReportedAndLeavesNothing) {
-  EXPECT_FALSE(makeChildProcesses()->launchDetached("/nonexistent/program", {}).ok());
+  EXPECT_FALSE(testing::linuxChildProcesses()->launchDetached("/nonexistent/program", {}).ok());
   EXPECT_TRUE(testing::eventually(testing::hasNoChildren));
 }
 

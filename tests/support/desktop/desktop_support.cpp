@@ -19,9 +19,21 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/linux/kernel/file_system_extensions.h"
+#include "platform/posix/file_system_extensions.h"
+
 namespace dv::platform::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The Linux services' tests write files as the application does, with what Linux adds to POSIX
+// for writing in place switched on before any test starts.
+[[maybe_unused]] const bool kLinuxFileWrites = [] {
+  posix::useFileSystemExtensions(kernel::linuxFileSystemExtensions());
+  return true;
+}();
+}  // namespace
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;

@@ -13,6 +13,7 @@
 #include "platform/linux/gio/window_helper.h"
 #include "platform/linux/gio/window_proxies.h"
 #include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/kernel/child_processes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::platform::gio {
@@ -40,7 +41,7 @@ class Services final : public LinuxPlatform {
       : bus_(std::move(bus)),
         environment_(posix::makeProcessEnvironment()),
         files_(posix::makeFileSystem()),
-        processes_(posix::makeChildProcesses()),
+        processes_(kernel::makeChildProcesses()),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),

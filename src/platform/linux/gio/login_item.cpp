@@ -13,10 +13,10 @@
 
 #include "desktop_entry_template.h"
 #include "i18n/i18n.h"
-#include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/desktop_entry.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/read_file.h"
+#include "platform/posix/atomic_file.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/file_basics.h"
 
@@ -32,7 +32,7 @@ class AutostartLoginItem final : public LoginItem {
         path_(directory_ + "/" + glib::kAppId + ".desktop"),
         executable_(std::move(executable)) {
     // What writes of a killed earlier run left next to the entry goes at start.
-    removeStaleTemporaries(path_);
+    posix::removeStaleTemporaries(path_);
     moveOldEntry();
   }
 
@@ -78,7 +78,7 @@ class AutostartLoginItem final : public LoginItem {
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
     g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
-    return writeFileAtomically(path_, std::string_view(data, length));
+    return posix::writeFileAtomically(path_, std::string_view(data, length));
   }
 
   Result removeEntry() {
@@ -125,7 +125,7 @@ class AutostartLoginItem final : public LoginItem {
       g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, glib::kAppId);
       gsize length = 0;
       g_autofree gchar* data = g_key_file_to_data(file, &length, nullptr);
-      moved = writeFileAtomically(path_, std::string_view(data, length)).ok();
+      moved = posix::writeFileAtomically(path_, std::string_view(data, length)).ok();
     }
     // One that does not parse, or could not be written anew, stays where it is for next time.
     if (moved) ::unlink(old.c_str());

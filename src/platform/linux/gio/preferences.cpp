@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/linux_services.h"
 #include "platform/linux/gio/read_file.h"
+#include "platform/posix/atomic_file.h"
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/file_basics.h"
 
@@ -40,7 +40,7 @@ class KeyFilePreferences final : public Preferences {
  public:
   // Made once at start: what writes of a killed earlier run left next to the file goes now.
   explicit KeyFilePreferences(std::string path) : path_(std::move(path)) {
-    removeStaleTemporaries(path_);
+    posix::removeStaleTemporaries(path_);
   }
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
@@ -62,7 +62,7 @@ class KeyFilePreferences final : public Preferences {
     // The contract has no failure path: a preference that cannot be stored is simply not there
     // at the next read. The user learns why from one line on standard error.
     Result written = posix::makeDirectories(directory, 0700);
-    if (written.ok()) written = writeFileAtomically(path_, std::string_view(data, length));
+    if (written.ok()) written = posix::writeFileAtomically(path_, std::string_view(data, length));
     if (!written.ok()) posix::writeDiagnosticLine(glib::kProgramName, *written.message());
   }
 

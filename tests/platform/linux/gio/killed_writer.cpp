@@ -8,9 +8,13 @@
 #include <string>
 
 #include "platform/linux/gio/linux_services.h"
+#include "platform/linux/kernel/file_system_extensions.h"
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {
+  dv::platform::posix::useFileSystemExtensions(
+      dv::platform::kernel::linuxFileSystemExtensions());  // as the application writes
   if (argc == 3 && std::strcmp(argv[1], "preferences") == 0) {
     auto preferences = dv::platform::gio::makePreferences(argv[2]);
     for (unsigned i = 0;; ++i) preferences->setString("displayMode", i % 2 ? "total" : "today");

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/linux_services.h"
+#include "platform/posix/atomic_file.h"
 #include "platform/posix/posix_platform.h"
 #include "support/desktop/desktop_support.h"
 
@@ -120,7 +120,7 @@ TEST(KilledWriters, TheSweepRemovesOnlyOurDeadTemporaries) {
   const int live = ::open((d + "/.preferences.ini.Live01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(live, 0);
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  removeStaleTemporaries(path);
+  posix::removeStaleTemporaries(path);
   ::close(live);
 
   EXPECT_EQ(entries(d),
@@ -183,7 +183,7 @@ TEST(SymlinkedPreferencesLoop, IsAFailureThatChangesNothing) {
   const std::string b = home.path() + "/b.ini";
   ASSERT_EQ(::symlink(b.c_str(), a.c_str()), 0);
   ASSERT_EQ(::symlink(a.c_str(), b.c_str()), 0);
-  const std::optional<std::string> failure = writeFileAtomically(a, "x").message();
+  const std::optional<std::string> failure = posix::writeFileAtomically(a, "x").message();
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("Cannot write " + a), std::string::npos) << *failure;
   EXPECT_EQ(entries(home.path()), (std::vector<std::string>{"a.ini", "b.ini"}));

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gio/atomic_file.h"
 #include "platform/linux/gio/linux_services.h"
+#include "platform/linux/kernel/file_system_extensions.h"
+#include "platform/posix/atomic_file.h"
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/posix_platform.h"
 #include "support/desktop/desktop_support.h"
 
@@ -253,7 +255,20 @@ struct TargetCase {
 
 class AtomicWriteTargets : public ::testing::TestWithParam<TargetCase> {};
 
-TEST_P(AtomicWriteTargets, ReplaceOnlyARegularFileOrCreateOne) {
+// Both ways of writing into place: with Linux's swap of two names and unnamed files, and with
+// plain POSIX renames where a file system offers neither.
+void writeAtomicallyEachWay(const std::function<void()>& check) {
+  static const posix::FileSystemExtensions portable;
+  const posix::FileSystemExtensions& linuxWay = kernel::linuxFileSystemExtensions();
+  for (const posix::FileSystemExtensions* extensions : {&linuxWay, &portable}) {
+    SCOPED_TRACE(extensions == &linuxWay ? "Linux" : "portable");
+    posix::useFileSystemExtensions(*extensions);
+    check();
+  }
+  posix::useFileSystemExtensions(linuxWay);
+}
+
+void checkWriteTarget(const TargetCase& param) {
   TempDir dir;
   const std::string d = dir.path();
   writeFile(d + "/regular", "old");
@@ -267,15 +282,15 @@ TEST_P(AtomicWriteTargets, ReplaceOnlyARegularFileOrCreateOne) {
   ASSERT_EQ(::symlink("link-to-fifo", (d + "/link-to-link-to-fifo").c_str()), 0);
   const std::vector<std::string> before = entries(d);
 
-  const std::string path = d + "/" + GetParam().name;
+  const std::string path = d + "/" + param.name;
   std::optional<std::string> failure = std::string("unset");
-  ASSERT_TRUE(returnsDespiteFifos([&] { failure = writeFileAtomically(path, "new").message(); },
-                                  {d + "/fifo"}));
+  ASSERT_TRUE(returnsDespiteFifos(
+      [&] { failure = posix::writeFileAtomically(path, "new").message(); }, {d + "/fifo"}));
   // What the path leads to, and that it now holds the new contents or is as it was.
-  const std::string name = GetParam().name;
+  const std::string name = param.name;
   const std::string leadsTo =
       name.starts_with("link-to-") ? name.substr(name.rfind("link-to-") + 8) : name;
-  if (GetParam().written) {
+  if (param.written) {
     EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(readFile(d + "/" + leadsTo), "new");
   } else {
@@ -296,6 +311,10 @@ TEST_P(AtomicWriteTargets, ReplaceOnlyARegularFileOrCreateOne) {
     std::sort(expected.begin(), expected.end());
   }
   EXPECT_EQ(entries(d), expected);
+}
+
+TEST_P(AtomicWriteTargets, ReplaceOnlyARegularFileOrCreateOne) {
+  writeAtomicallyEachWay([this] { checkWriteTarget(GetParam()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(

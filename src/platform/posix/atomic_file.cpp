@@ -1,20 +1,20 @@
-#include "platform/linux/gio/atomic_file.h"
+#include "platform/posix/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2
 #include <system_error>
 #include <vector>
 
 #include "i18n/i18n.h"
 #include "platform/posix/file_basics.h"
+#include "platform/posix/file_system_extensions.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/temporary_files.h"
 
-namespace dv::platform::gio {
+namespace dv::platform::posix {
 namespace {
 
 // `pattern`: "Cannot … {0}: {1}", the path and the system's reason.
@@ -73,17 +73,19 @@ struct Outcome {
 // anything else is swapped back unharmed. Without the swap (NFS, some FUSE file systems) the look
 // comes right before a plain rename. A file that appears where there was none is never replaced
 // either (RENAME_NOREPLACE, or link(), which never replaces).
-Outcome commit(posix::TemporaryFile& file, const std::string& directory, const std::string& base,
+Outcome commit(TemporaryFile& file, const std::string& directory, const std::string& base,
                const std::string& target) {
-  if (!posix::nameTemporary(file, directory, base)) return {errno};
+  if (!nameTemporary(file, directory, base)) return {errno};
+  const FileSystemExtensions& extensions = fileSystemExtensions();
   const std::string ours = file.name;
   for (int attempt = 0; attempt < 8; ++attempt) {
     struct stat there {};
     if (::lstat(target.c_str(), &there) != 0) {
       if (errno != ENOENT) return {errno};
-      bool created =
-          ::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
-      if (!created && errno == EINVAL && ::link(ours.c_str(), target.c_str()) == 0) {
+      const int refused = extensions.renameNoReplace(ours, target);
+      bool created = refused == 0;
+      errno = refused;
+      if (refused == EINVAL && ::link(ours.c_str(), target.c_str()) == 0) {
         ::unlink(ours.c_str());  // the file is in place; a name left here goes at the next sweep
         created = true;
       }
@@ -95,9 +97,9 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
       return {errno};
     }
     if (!S_ISREG(there.st_mode)) return {0, there.st_mode};
-    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile
-      if (errno != EINVAL) return {errno};
+    if (const int swapError = extensions.renameExchange(ours, target); swapError != 0) {
+      if (swapError == ENOENT) continue;  // gone meanwhile
+      if (swapError != EINVAL) return {swapError};
       if (::rename(ours.c_str(), target.c_str()) != 0) return {errno};
       file.name.clear();
       return {};
@@ -110,7 +112,7 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
       file.name.clear();
       return {};
     }
-    if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (extensions.renameExchange(ours, target) != 0) {
       // Cannot happen where the first swap worked; if it does, the target gets back what it
       // held, and our name, which no longer holds ours, is not removed.
       ::rename(ours.c_str(), target.c_str());
@@ -122,7 +124,7 @@ Outcome commit(posix::TemporaryFile& file, const std::string& directory, const s
 }
 
 std::string refusal(const std::string& path, const std::string& target, mode_t type) {
-  const std::string what = posix::describeFileType(type);
+  const std::string what = describeFileType(type);
   // TRANSLATORS: {0} is a file's path, {1} what it is ("a directory", "a FIFO").
   if (target == path) {
     return i18n::fill(_("Cannot write {0}: it is {1}, not a regular file; left as it is"),
@@ -149,9 +151,9 @@ Result writeFileAtomically(const std::string& path, std::string_view contents, u
     return Result::failure(refusal(path, *target, there.st_mode));
   }
 
-  std::optional<posix::TemporaryFile> file = posix::createTemporary(directory, base, mode);
+  std::optional<TemporaryFile> file = createTemporary(directory, base, mode);
   if (!file) return Result::failure(failure(_("Cannot write {0}: {1}"), path, errno));
-  if (!posix::writeAll(file->fd.get(), contents)) error = errno;
+  if (!writeAll(file->fd.get(), contents)) error = errno;
   if (error == 0 && ::fsync(file->fd.get()) != 0) error = errno;
   Outcome outcome;
   if (error == 0) outcome = commit(*file, directory, base, *target);
@@ -172,7 +174,7 @@ void removeStaleTemporaries(const std::string& path) {
   std::string directory;
   std::string base;
   splitPath(*target, directory, base);
-  posix::removeStaleTemporaries(directory, base);
+  removeStaleTemporaries(directory, base);
 }
 
-}  // namespace dv::platform::gio
+}  // namespace dv::platform::posix

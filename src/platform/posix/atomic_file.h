@@ -5,7 +5,7 @@
 
 #include "platform/result.h"
 
-namespace dv::platform::gio {
+namespace dv::platform::posix {
 
 // Replaces `path` by a file holding exactly `contents`: written to a temporary file in the same
 // directory, flushed to disk, then renamed over `path`, so a reader sees the old file or the new
@@ -18,9 +18,9 @@ namespace dv::platform::gio {
 // temporary file left behind. A process killed meanwhile leaves at most a temporary that
 // removeStaleTemporaries(path) recognises.
 //
-// Not g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process killed
-// during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the temporary
-// of a second instance writing at that moment.
+// Not GLib's g_file_set_contents_full: it replaces a symbolic link by a plain file, and a process
+// killed during its write leaves "<path>.XXXXXX" unlocked, which a sweep cannot tell from the
+// temporary of a second instance writing at that moment.
 Result writeFileAtomically(const std::string& path, std::string_view contents,
                            unsigned mode = 0644);
 
@@ -28,4 +28,4 @@ Result writeFileAtomically(const std::string& path, std::string_view contents,
 // a live writer holds. Best effort.
 void removeStaleTemporaries(const std::string& path);
 
-}  // namespace dv::platform::gio
+}  // namespace dv::platform::posix
