@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
-.PHONY: deps configure build test run bench bench-table asan fuzz install uninstall package demo pot clean
+.PHONY: deps configure build test run bench bench-table asan fuzz install uninstall release package rpm deb demo pot clean
 
 PREFIX ?= /usr/local
 
@@ -48,9 +48,12 @@ fuzz: deps
 
 # The display is checked first: without one there is nothing to start, so nothing is built, and
 # the reason is the one line printed.
+# Only what it runs is built (the application, its window helper and resources), not the tests
+# and benchmarks.
 run:
 	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error duruduze-vav: no display (set DISPLAY or WAYLAND_DISPLAY to run it on your desktop)))
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build --preset default --target duruduze-vav
 	@build/duruduze-vav
 
 # A release build (the `release` preset: no tests, warnings allowed) installed under PREFIX:
@@ -69,11 +72,29 @@ install:
 uninstall:
 	@cmake --build --preset release --target uninstall
 
-# build/duruduze-vav_<version>_<arch>.deb, from the tested build; scripts/package-check installs
-# and removes it on this machine.
-package: build
-	@scripts/install-deps package
-	@cmake --build --preset default --target package
+# The release build for the packages, with a glimmet to ship only when BUNDLED_TOOL names one.
+release:
+	@scripts/install-deps build package
+	@cmake --preset release \
+	  -DBUNDLED_TOOL=$(if $(BUNDLED_TOOL),$(abspath $(BUNDLED_TOOL))) >/dev/null
+	@cmake --build --preset release
+
+# build-release/duruduze-vav_<version>_<arch>.deb (CPack) from the release build;
+# scripts/package-check installs and removes it on this machine.
+package: release
+	@cmake --build --preset release --target package
+
+# build-release/duruduze-vav-<version>-1.<arch>.rpm (CPack) from the release build. Needs rpm
+# (`scripts/install-deps rpm`).
+rpm: release
+	@scripts/install-deps rpm
+	@cd build-release && cpack -G RPM
+
+# build-deb/duruduze-vav_<version>_<arch>.deb from debian/, built as Debian builds its packages
+# (dpkg-buildpackage; see scripts/build-deb). The one to install on Debian and Ubuntu.
+deb:
+	@scripts/install-deps build package
+	@scripts/build-deb
 
 # The application with the demo stand-in tool of examples/, in a throwaway HOME: in your panel,
 # or headless with screenshots in build/demo/ (see scripts/demo.sh).
@@ -88,4 +109,4 @@ pot:
 	@scripts/update-pot
 
 clean:
-	rm -rf build build-asan build-fuzz build-release
+	rm -rf build build-asan build-fuzz build-release build-deb

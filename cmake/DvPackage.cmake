@@ -2,10 +2,47 @@
 # man page, licence), `make uninstall`, and the Debian package (`make package`, CPack).
 # The executable, its resources and the icon theme are installed by src/entry.
 
-# The date of the release named by the project version, for the metainfo, man page and changelog.
+# The date of the release named by the project version, for the metainfo and the man page.
 set(DV_RELEASE_DATE 2026-12-22)
-set(DV_RELEASE_DATE_RFC2822 "Tue, 22 Dec 2026 00:00:00 +0000")
 set(DV_PACKAGE_CONTACT "Duruduze Vav developers <developers@zavorido.app>")
+# Off in the Debian source package's build, where debhelper installs debian/copyright and
+# debian/changelog itself.
+option(DV_INSTALL_DOC_FILES "Install the licence and changelog in share/doc/duruduze-vav" ON)
+
+# debian/ is the one source of the changelog, the licence and the package's description, for
+# the Debian source package and CPack's packages alike.
+set(DV_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${DV_DEBIAN_DIR}/changelog ${DV_DEBIAN_DIR}/control)
+file(STRINGS ${DV_DEBIAN_DIR}/changelog dv_changelog_top LIMIT_COUNT 1)
+if(NOT dv_changelog_top MATCHES "^${DV_PROGRAM_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "debian/changelog begins with \"${dv_changelog_top}\": its newest entry "
+                      "must be the release ${PROJECT_VERSION} that project() names")
+endif()
+# The binary package's Description: the summary after the field name, then the lines that
+# continue it (a space first; " ." an empty line).
+file(STRINGS ${DV_DEBIAN_DIR}/control dv_control)
+set(DV_PACKAGE_SUMMARY)
+set(DV_PACKAGE_DESCRIPTION)
+set(dv_in_description OFF)
+foreach(line IN LISTS dv_control)
+  if(line MATCHES "^Description: (.*)$")
+    set(DV_PACKAGE_SUMMARY "${CMAKE_MATCH_1}")
+    set(dv_in_description ON)
+  elseif(dv_in_description AND line MATCHES "^ (.*)$")
+    set(text "${CMAKE_MATCH_1}")
+    if(text STREQUAL ".")
+      set(text "")
+    endif()
+    string(APPEND DV_PACKAGE_DESCRIPTION "${text}\n")
+  else()
+    set(dv_in_description OFF)
+  endif()
+endforeach()
+string(STRIP "${DV_PACKAGE_DESCRIPTION}" DV_PACKAGE_DESCRIPTION)
+if(NOT DV_PACKAGE_SUMMARY OR NOT DV_PACKAGE_DESCRIPTION)
+  message(FATAL_ERROR "debian/control has no Description with a summary and a text")
+endif()
 
 set(DV_GENERATED_SHARE ${CMAKE_BINARY_DIR}/share)
 set(DV_PACKAGE_WORK ${CMAKE_BINARY_DIR}/package-files)
@@ -76,24 +113,31 @@ foreach(lang IN LISTS DV_LINGUAS)
 endforeach()
 
 # --- man page and changelog, compressed the way Debian ships them (-n: no name or time stamp) --
+# The man page names the shipped tool by its installed path, known only when installing (the
+# prefix given then, or CPack's /usr), so it is filled in and compressed by the install step.
 find_program(DV_GZIP gzip REQUIRED)
-set(DV_MAN_SHARE_DIR ${CMAKE_INSTALL_FULL_DATADIR})
-set(DV_MAN_PAGE ${DV_GENERATED_SHARE}/man/man1/${DV_PROGRAM_NAME}.1)
-configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_PROGRAM_NAME}.1.in ${DV_MAN_PAGE} @ONLY)
+set(DV_MAN_SHARE_DIR "@DV_MAN_SHARE_DIR@")
+set(DV_MAN_TEMPLATE ${DV_PACKAGE_WORK}/${DV_PROGRAM_NAME}.1.in)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${DV_PROGRAM_NAME}.1.in ${DV_MAN_TEMPLATE} @ONLY)
+install(CODE "
+  set(DV_MAN_TEMPLATE \"${DV_MAN_TEMPLATE}\")
+  set(DV_MAN_WORK \"${DV_PACKAGE_WORK}/install\")
+  set(DV_MAN_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(DV_MAN_DESTINATION \"${CMAKE_INSTALL_MANDIR}/man1\")
+  set(DV_GZIP \"${DV_GZIP}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DvInstallManPage.cmake)
 set(DV_CHANGELOG ${DV_PACKAGE_WORK}/changelog)
-configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${DV_CHANGELOG} @ONLY)
-foreach(plain ${DV_MAN_PAGE} ${DV_CHANGELOG})
-  add_custom_command(OUTPUT ${plain}.gz
-    COMMAND ${DV_GZIP} -9 -n -c ${plain} > ${plain}.gz
-    DEPENDS ${plain})
-endforeach()
-add_custom_target(dv_package_files ALL DEPENDS ${DV_MAN_PAGE}.gz ${DV_CHANGELOG}.gz
-                  ${DV_DESKTOP_TRANSLATED} ${DV_METAINFO})
-install(FILES ${DV_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${DV_DEBIAN_DIR}/changelog ${DV_CHANGELOG} COPYONLY)
+add_custom_command(OUTPUT ${DV_CHANGELOG}.gz
+  COMMAND ${DV_GZIP} -9 -n -c ${DV_CHANGELOG} > ${DV_CHANGELOG}.gz
+  DEPENDS ${DV_CHANGELOG})
+add_custom_target(dv_package_files ALL DEPENDS ${DV_CHANGELOG}.gz ${DV_DESKTOP_TRANSLATED}
+                  ${DV_METAINFO})
 
 # --- licence: the Debian copyright file, and the changelog Debian wants beside it ---------------
-install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${DV_CHANGELOG}.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(DV_INSTALL_DOC_FILES)
+  install(FILES ${DV_DEBIAN_DIR}/copyright ${DV_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # --- make uninstall ----------------------------------------------------------------------------
 add_custom_target(uninstall
@@ -103,19 +147,14 @@ add_custom_target(uninstall
   COMMENT "Removing the files the last install put in place"
   VERBATIM)
 
-# --- make package: a Debian package built with CPack ------------------------------------------
+# --- make package and make rpm: the Debian and RPM packages built with CPack ------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${DV_PROGRAM_NAME})
 set(CPACK_PACKAGE_VENDOR "Duruduze Vav developers")
 set(CPACK_PACKAGE_CONTACT "${DV_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${DV_SITE_URL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "status item showing your glimmet earnings")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Duruduze Vav lives in the desktop panel as one status item and shows what\n\
-the companion tool glimmet reports: today's and lifetime earnings, the\n\
-tool's health, the current ad, and whether newer versions exist. Its menu\n\
-opens the tool's reports, runs its live watch and self-update in a\n\
-terminal, and turns starting at login on or off.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${DV_PACKAGE_SUMMARY}")
+set(CPACK_PACKAGE_DESCRIPTION "${DV_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -129,6 +168,60 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${DV_SITE_URL}")
 # The libraries' packages come from dpkg-shlibdeps; Python runs glimmet, which is a script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
+
+# The RPM: the libraries it needs found by rpmbuild, python3 as above, and none of the shared
+# directories (they belong to the file system's own package), only the ones of its own.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_URL "${DV_SITE_URL}")
+# RPM summaries begin with a capital letter, Debian's do not.
+string(SUBSTRING "${DV_PACKAGE_SUMMARY}" 0 1 dv_first)
+string(SUBSTRING "${DV_PACKAGE_SUMMARY}" 1 -1 dv_rest)
+string(TOUPPER "${dv_first}" dv_first)
+set(CPACK_RPM_PACKAGE_SUMMARY "${dv_first}${dv_rest}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${DV_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_REQUIRES python3)
+set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+# The installed files name /usr (desktop entry, man page): not relocatable.
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+# The packager, and no /usr/lib/.build-id links (a directory every package would share).
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DV_PACKAGE_CONTACT}\n%define _build_id_links none")
+set(dv_shared_dirs
+    /usr/libexec /usr/share/applications /usr/share/metainfo /usr/share/icons
+    /usr/share/icons/hicolor /usr/share/icons/hicolor/scalable
+    /usr/share/icons/hicolor/scalable/apps /usr/share/man /usr/share/man/man1 /usr/share/locale)
+# The licence marked as such; each message catalogue (po/LINGUAS) marked with its language.
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/${DV_PROGRAM_NAME}/copyright")
+foreach(language IN LISTS DV_LINGUAS)
+  list(APPEND dv_shared_dirs /usr/share/locale/${language}
+       /usr/share/locale/${language}/LC_MESSAGES)
+  list(APPEND CPACK_RPM_USER_FILELIST
+       "%lang(${language}) /usr/share/locale/${language}/LC_MESSAGES/${DV_GETTEXT_DOMAIN}.mo")
+endforeach()
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${dv_shared_dirs})
+# debian/changelog, in the RPM's own form: "* Tue Dec 22 2026 Name <mail> - version-release",
+# then the entry's lines.
+set(dv_rpm_changelog)
+set(dv_entry)
+file(STRINGS ${DV_DEBIAN_DIR}/changelog dv_lines)
+foreach(line IN LISTS dv_lines)
+  if(line MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
+    set(dv_version "${CMAKE_MATCH_1}")
+    set(dv_entry)
+  elseif(line MATCHES "^  \\* (.*)$")
+    string(APPEND dv_entry "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    (.*)$")
+    string(APPEND dv_entry "  ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    string(APPEND dv_rpm_changelog "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} "
+           "${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${dv_version}-${CPACK_RPM_PACKAGE_RELEASE}\n"
+           "${dv_entry}\n")
+  endif()
+endforeach()
+file(WRITE ${DV_PACKAGE_WORK}/rpm-changelog "${dv_rpm_changelog}")
+set(CPACK_RPM_CHANGELOG_FILE ${DV_PACKAGE_WORK}/rpm-changelog)
 include(CPack)
 
 # --- checks of the installed files --------------------------------------------------------------

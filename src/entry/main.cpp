@@ -1,7 +1,9 @@
 // The program entry: the Linux desktop platform, the controller, the event loop.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,22 @@
 #include "platform/posix/regular_file.h"
 #include "toolbridge/tool_output.h"
 
+namespace {
+
+// An answer is given only once it is written: a full disk or a closed pipe fails the command,
+// told in one line, as the standard tools do.
+int answered(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return 0;
+  const int error = errno;
+  dv::platform::posix::writeDiagnosticLine(
+      dv::build::kProgramName,
+      // TRANSLATORS: {0} is the system's reason, such as "No space left on device".
+      dv::i18n::fill(_("write error: {0}"), {std::strerror(error)}));
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   dv::platform::gio::useUserLanguage();
   // --- the command line: answered before anything is connected ------------------------------
@@ -29,11 +47,9 @@ int main(int argc, char** argv) {
       dv::app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (options.action) {
     case dv::app::CommandLine::Action::help:
-      std::fputs(dv::app::helpText().c_str(), stdout);
-      return 0;
+      return answered(dv::app::helpText());
     case dv::app::CommandLine::Action::version:
-      std::fputs(dv::app::versionText(dv::build::kVersion).c_str(), stdout);
-      return 0;
+      return answered(dv::app::versionText(dv::build::kVersion));
     case dv::app::CommandLine::Action::usageError:
       std::fprintf(stderr, "%s: %s\n%s", dv::build::kProgramName, options.error.c_str(),
                    dv::app::helpText().c_str());

@@ -59,6 +59,21 @@ TEST_F(FirstRun, ANonExecutableFileInTheWayIsReplaced) {
   EXPECT_EQ(readText(desktop.toolPath()), shipped());
 }
 
+// What a removed package leaves: the first run's link to its copy, pointing at nothing now.
+TEST_F(FirstRun, ALinkLeftByARemovedPackageIsReplacedByTheShippedTool) {
+  desktop.shipTool();
+  ::mkdir((desktop.home() + "/.local").c_str(), 0755);
+  ::mkdir((desktop.home() + "/.local/bin").c_str(), 0755);
+  ASSERT_EQ(::symlink("/usr/share/duruduze-vav-removed/glimmet", desktop.toolPath().c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(panel->waitForLabel(documents::kHealthyTitle));
+  struct stat info {};
+  ASSERT_EQ(::lstat(desktop.toolPath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(modeOf(desktop.toolPath()), 0755);
+  EXPECT_EQ(readText(desktop.toolPath()), shipped());
+}
+
 TEST_F(FirstRun, NothingShippedInstallsNothing) {
   ASSERT_NO_FATAL_FAILURE(launch());
   EXPECT_TRUE(panel->waitForLabel("Zavorido (offline)"));

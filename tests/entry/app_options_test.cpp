@@ -161,6 +161,27 @@ TEST_F(AppOptionsTest, OptionsAnswerWithoutADisplayAndExitAsTold) {
   EXPECT_NE(plain.err().find("no D-Bus session bus"), std::string::npos) << plain.err();
 }
 
+// Output that cannot be written is a failure, told in one line on standard error, as the
+// standard tools do: `duruduze-vav --version >/dev/full` must not report success.
+TEST_F(AppOptionsTest, AnAnswerThatCannotBeWrittenFailsWithOneLine) {
+  for (const char* option : {"--help", "--version"}) {
+    const char* argv[] = {"/bin/sh",         "-c",   "exec \"$0\" \"$1\" >/dev/full",
+                          DV_APP_EXECUTABLE, option, nullptr};
+    gchar* err = nullptr;
+    gint wait = 0;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
+                             nullptr, nullptr, &err, &wait, &error))
+        << error->message;
+    const std::string told = err;
+    g_free(err);
+    ASSERT_TRUE(WIFEXITED(wait)) << option;
+    EXPECT_EQ(WEXITSTATUS(wait), 1) << option;
+    EXPECT_TRUE(told.starts_with("duruduze-vav: write error: ")) << option << ": " << told;
+    EXPECT_EQ(countOf(told, "\n"), 1u) << option << ": " << told;
+  }
+}
+
 TEST_F(AppOptionsTest, ASecondLaunchLeavesAtOnceAndTheFirstRunsOn) {
   installTool("#!/bin/sh\nexec sleep 5\n");
   Launch first(home.path(), {});

@@ -44,6 +44,14 @@ share/doc/duruduze-vav/changelog.gz
 LIST
 }
 
+# names_shipped_tool PAGE SHARE: the man page PAGE (gzip'd) names SHARE/duruduze-vav/glimmet, in
+# its roff spelling (backslash \e, quote \(dq, hyphen \-).
+names_shipped_tool() {
+  local spelled
+  spelled=$(sed 's/\\/\\e/g; s/"/\\(dq/g; s/-/\\-/g' <<<"$2/duruduze-vav/glimmet")
+  gzip -dc "$1" | grep -qF "\"$spelled\""
+}
+
 case $mode in
 stage)
   rm -rf "$DV_STAGE"
@@ -74,10 +82,35 @@ man-page)
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
   fi
+  # mandoc's stricter reading too (it is not in every distribution; groff above is).
+  if command -v mandoc >/dev/null; then
+    warnings=$(gzip -dc "$page" | mandoc -Tlint -W warning 2>&1) || true
+    [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+  fi
   text=$(gzip -dc "$page" | groff -man -Tutf8 -P-cbou 2>/dev/null)
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$section" <<<"$text" || { echo "no $section section"; exit 1; }
   done
+  # The shipped tool is named where this install put it, not where the build was configured for.
+  names_shipped_tool "$page" /usr/share || { echo "the page does not name /usr/share/duruduze-vav/glimmet"; exit 1; }
+  ;;
+hardening)
+  need hardening-check
+  # PIE, stack protector, fortified calls and full RELRO, as scripts/check-hardening reads
+  # hardening-check; control-flow protection by hand: the programs are compiled with it when
+  # main begins with endbr64.
+  status=0
+  for program in bin/duruduze-vav libexec/duruduze-vav/duruduze-vav-windows; do
+    "$DV_SOURCE_DIR/scripts/check-hardening" "$usr/$program" || status=1
+    if [ "$(uname -m)" = x86_64 ] && command -v objdump >/dev/null; then
+      # The whole listing is read (no early exit that would cut objdump's pipe).
+      first=$(objdump -d --no-show-raw-insn --disassemble=main "$usr/$program" |
+        awk 'found && !done { print; done = 1 } /<main>:/ { found = 1 }')
+      grep -qw endbr64 <<<"$first" ||
+        { echo "$program: main does not begin with endbr64 (no -fcf-protection): $first"; status=1; }
+    fi
+  done
+  exit $status
   ;;
 layout)
   missing=0
@@ -106,6 +139,8 @@ install-uninstall)
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
   done < <(expected_files)
   grep -qxF "Exec=\"$prefix/bin/duruduze-vav\"" "$prefix/share/applications/$app_id.desktop"
+  names_shipped_tool "$prefix/share/man/man1/duruduze-vav.1.gz" "$prefix/share" ||
+    { echo "the man page does not name $prefix/share/duruduze-vav/glimmet"; exit 1; }
   "$DV_CMAKE" -DDV_MANIFEST="$DV_BUILD_DIR/install_manifest_Unspecified.txt" \
     -DDV_CREATED_DIRS="$DV_BUILD_DIR/install_created_dirs_Unspecified.txt" \
     -P "$DV_SOURCE_DIR/cmake/DvUninstall.cmake" >/dev/null

@@ -41,7 +41,8 @@ void makeInstalledAndBuildTrees(const std::string& r) {
   makeDirs(r + "/build/share/duruduze-vav");
   writeFile(r + "/build/duruduze-vav", "", 0755);
   makeDirs(r + "/links");
-  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+  ASSERT_EQ(
+      ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str()), 0);
 }
 
 TEST(Bundle, ResourcesOfAnInstalledTreeAndOfTheBuildTree) {
@@ -96,7 +97,8 @@ TEST(Bundle, WindowHelperBesideTheExecutableElseInLibexec) {
   writeFile(r + "/not-executable/bin/duruduze-vav", "", 0755);
   writeFile(r + "/not-executable/libexec/duruduze-vav/duruduze-vav-windows", "", 0644);
   makeDirs(r + "/links");
-  ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str());
+  ASSERT_EQ(
+      ::symlink((r + "/prefix/bin/duruduze-vav").c_str(), (r + "/links/duruduze-vav").c_str()), 0);
 
   EXPECT_EQ(findWindowHelper(r + "/prefix/bin/duruduze-vav"),
             r + "/prefix/libexec/duruduze-vav/duruduze-vav-windows");

@@ -70,7 +70,9 @@ class Special {
         writeFile(special_ + "/inside", "kept");
         break;
     }
-    if (throughLink) ::symlink(special_.c_str(), path.c_str());
+    if (throughLink) {
+      EXPECT_EQ(::symlink(special_.c_str(), path.c_str()), 0) << path;
+    }
   }
 
   const std::string& path() const { return special_; }

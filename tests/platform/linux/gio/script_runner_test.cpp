@@ -95,21 +95,21 @@ TEST_F(ScriptRunnerTest, TerminalsAreFoundOnThePathInOrder) {
   // Only xterm and x-terminal-emulator here: x-terminal-emulator comes first.
   std::string bin = dir.path() + "/bin";
   ::mkdir(bin.c_str(), 0755);
-  ::symlink(terminal.c_str(), (bin + "/xterm").c_str());
+  ASSERT_EQ(::symlink(terminal.c_str(), (bin + "/xterm").c_str()), 0);
   setenv("PATH", bin.c_str(), 1);
   std::string tool = makeTool(dir.path() + "/tools");
   ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
   ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }));
   EXPECT_EQ(readFields(dir.path() + "/terminal.args")[0], bin + "/xterm");
 
-  ::symlink(terminal.c_str(), (bin + "/x-terminal-emulator").c_str());
+  ASSERT_EQ(::symlink(terminal.c_str(), (bin + "/x-terminal-emulator").c_str()), 0);
   ::unlink((dir.path() + "/tool.args").c_str());
   ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
   ASSERT_TRUE(spinUntil([&] { return readFields(dir.path() + "/tool.args").size() == 2; }));
   EXPECT_EQ(readFields(dir.path() + "/terminal.args")[0], bin + "/x-terminal-emulator");
 
   // $TERMINAL by name, found on the path, wins over both.
-  ::symlink(terminal.c_str(), (bin + "/my-term").c_str());
+  ASSERT_EQ(::symlink(terminal.c_str(), (bin + "/my-term").c_str()), 0);
   setenv("TERMINAL", "my-term", 1);
   ::unlink((dir.path() + "/tool.args").c_str());
   ASSERT_TRUE(runner->makeScript(terminalScript(tool, "watch"))->execute().ok());
