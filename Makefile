@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make run` and `make test` do all set-up themselves.
-.PHONY: deps configure build test run bench asan fuzz install uninstall release package rpm deb demo pot clean
+.PHONY: deps configure build test run bench bench-table asan fuzz install uninstall release package rpm deb demo pot clean
 
 PREFIX ?= /usr/local
 
@@ -23,15 +23,21 @@ asan: deps
 
 # The footprint and stress run (bench/footprint/, figures explained in docs/performance.md)
 # starts its own Xvfb and D-Bus session, so it needs no display. BENCH_IDLE_SECONDS sets its
-# idle phase.
-BENCH_IDLE_SECONDS ?= 300
+# idle phase. The floor it measures beside the application is build/bench/dv-floor.
+BENCH_IDLE_SECONDS ?= 60
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	@/usr/bin/python3 bench/footprint/footprint.py --ours build/duruduze-vav \
-	  --idle-seconds $(BENCH_IDLE_SECONDS)
+	  --floor build/bench/dv-floor --idle-seconds $(BENCH_IDLE_SECONDS)
 	@/usr/bin/python3 bench/footprint/window_latency.py duruduze-vav=build/duruduze-vav
 	@/usr/bin/python3 bench/footprint/hardening.py duruduze-vav=build/duruduze-vav
 	@/usr/bin/python3 bench/footprint/bus_calls.py duruduze-vav=build/duruduze-vav
+
+# The footprint table of docs/performance.md alone: this tree's release build, the reference and
+# the floor, and with BENCH_BASE=REV (e.g. main) the release build of REV beside them.
+bench-table: build
+	@scripts/bench-table $(if $(BENCH_BASE),--base $(BENCH_BASE)) \
+	  --idle-seconds $(BENCH_IDLE_SECONDS)
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

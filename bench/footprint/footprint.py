@@ -1,20 +1,23 @@
 #!/usr/bin/python3
-"""Footprint and stress figures of duruduze-vav, measured against a python3-gi reference app.
+"""Footprint and stress figures of duruduze-vav, beside a python3-gi reference app and a floor.
 
-Each application runs in a desktop of its own: a private Xvfb display, a private D-Bus session
+Each program runs in a desktop of its own: a private Xvfb display, a private D-Bus session
 bus with the StatusNotifierWatcher (ayatana-indicator-application-service) on it, and a
 throwaway HOME whose ~/.local/bin/glimmet is the shared fixture tool. The driver plays the
 panel over D-Bus: it finds the item through the watcher, reads its label and opens its exported
 menu (com.canonical.dbusmenu AboutToShow + Event "opened", and "closed" after), exactly as a host
 does.
 
-Both applications are measured in the same run and their phases are interleaved opening by
-opening, so a noisy neighbour on the machine weighs on both alike. Every figure is a ratio, a
-median or a CPU-time count; nothing here asserts a speed. The exit status is non-zero only when
-a figure could not be measured (an application that does not start, or stops answering).
+The programs: one or more builds of duruduze-vav (--ours, e.g. this tree and the commit before),
+the reference (reference_app.py) and the floor (--floor: bench/floor/floor.c, the same item and
+menu in plain C on GLib). All are measured in the same run and their phases are interleaved
+opening by opening, so a noisy neighbour on the machine weighs on all alike. Every figure is a
+ratio, a median or a count; nothing here asserts a speed. The exit status is non-zero only when
+a figure could not be measured (a program that does not start, or stops answering).
 
-usage: footprint.py [--ours build/duruduze-vav] [--idle-seconds 300] [--openings 1000]
-                    [--latency-openings 200] [--settle-seconds 20] [--glx] [--keep]
+usage: footprint.py [--ours [NAME=]PATH ...] [--floor PATH] [--openings 10000]
+                    [--panel-openings 1000] [--latency-openings 200] [--launches 5]
+                    [--idle-seconds 60] [--settle-seconds 20] [--glx] [--keep]
 """
 
 import argparse
@@ -55,6 +58,7 @@ CALL_TIMEOUT_MS = 20000  # one D-Bus call
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 LIBC = ctypes.CDLL(None, use_errno=True)
 MIB = 1024 * 1024
+REPORT_BYTES = 10 * MIB  # each of the two big "Earnings detail…" reports
 
 
 class Failure(Exception):
@@ -120,10 +124,62 @@ def children(pid):
     return found
 
 
+def rollup(pid):
+    """Rss, Pss and Anonymous of /proc/PID/smaps_rollup, in bytes."""
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("Rss", "Pss", "Anonymous"):
+                values[key] = int(rest.split()[0]) * 1024
+    return values
+
+
+def top_mappings(pid, count=6):
+    """The `count` mappings holding the most resident memory, as (name, bytes), the mappings of
+    one file (or one kind of anonymous memory) added up."""
+    sizes = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+                name = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
+            elif fields[0] == "Rss:":
+                sizes[name] = sizes.get(name, 0) + int(fields[1]) * 1024
+    return sorted(sizes.items(), key=lambda kv: -kv[1])[:count]
+
+
+def wakeups(pid):
+    """Context switches of each live thread, by thread id: each one is the thread waking up
+    (or being put off the CPU)."""
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                counts[task] = sum(
+                    int(line.split()[1])
+                    for line in f
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))
+                )
+        except OSError:
+            pass  # ended meanwhile
+    return counts
+
+
+def wakeups_since(pid, before):
+    """Context switches since `before` (a wakeups() result) of the threads alive now; a thread
+    that ended meanwhile takes its own with it."""
+    now = wakeups(pid)
+    return sum(count - before.get(task, 0) for task, count in now.items())
+
+
 def snapshot(pid):
+    memory = rollup(pid)
     return {
         "rss": status_value(pid, "VmRSS") * 1024,
-        "anon": status_value(pid, "RssAnon") * 1024,
+        "pss": memory.get("Pss", 0),
+        "anon": memory.get("Anonymous", status_value(pid, "RssAnon") * 1024),
         "threads": status_value(pid, "Threads"),
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "zombies": sum(1 for _, state in children(pid) if state == "Z"),
@@ -151,8 +207,9 @@ def read_line(stream, what, deadline=30.0):
 class Desktop:
     """Xvfb + D-Bus session + StatusNotifierWatcher + one application, in a throwaway HOME."""
 
-    def __init__(self, name, argv, workdir, glx=False):
+    def __init__(self, name, argv, workdir, glx=False, kind="ours"):
         self.name = name
+        self.kind = kind  # "ours", "reference" or "floor"
         self.argv = argv
         self.glx = glx
         self.dir = os.path.join(workdir, name)
@@ -170,6 +227,13 @@ class Desktop:
         return proc
 
     def start(self):
+        """The desktop, and the program in it showing its earnings title."""
+        self.setup()
+        self.launch()
+        self.ready()
+
+    def setup(self):
+        """The desktop, without the program."""
         bindir = os.path.join(self.home, ".local", "bin")
         os.makedirs(bindir)
         for sub in (".config", ".local/share", ".cache"):
@@ -239,12 +303,68 @@ class Desktop:
             interval=0.05,
         )
 
-        self.app = self.spawn(
-            self.argv, env=self.env, cwd=self.home, stdout=self.log("app"), stderr=subprocess.STDOUT
+        self.registrations = []
+        self.bus.signal_subscribe(
+            WATCHER,
+            WATCHER,
+            "StatusNotifierItemRegistered",
+            "/StatusNotifierWatcher",
+            None,
+            Gio.DBusSignalFlags.NONE,
+            lambda *_: self.registrations.append(time.perf_counter()),
         )
+
+    def launch(self):
+        """Starts the program; seconds from the exec until its item is registered with the
+        watcher (when the watcher says so, else when it is first seen there)."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        self.registrations.clear()
+        start = time.perf_counter()
+        self.app = subprocess.Popen(
+            self.argv,
+            env=self.env,
+            cwd=self.home,
+            stdin=subprocess.DEVNULL,
+            stdout=self.log("app"),
+            stderr=subprocess.STDOUT,
+        )
+        end = start + START_DEADLINE
+        seen = None
+        while not self.registrations and time.perf_counter() < end:
+            context.iteration(False)
+            if seen is None and self.registered_item():
+                seen = time.perf_counter()
+            if seen is not None and time.perf_counter() - seen > 2.0:
+                break  # a watcher that does not signal
+            time.sleep(0.0005)
+        found = self.registrations[0] if self.registrations else seen
+        if found is None:
+            raise Failure(f"{self.name}: no status item registered within {START_DEADLINE:.0f} s")
         self.item_bus, self.item_path = wait_for(
-            f"{self.name}: no status item registered", START_DEADLINE, self.registered_item, 0.05
+            f"{self.name}: no status item registered", START_DEADLINE, self.registered_item, 0.005
         )
+        return found - start
+
+    def end_app(self, patience=10):
+        """Ends the program: SIGTERM, then SIGKILL after `patience` seconds."""
+        if self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(patience)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
+        self.app = None
+
+    def relaunchable(self):
+        """Ends the program and waits until the watcher has let its item go."""
+        self.end_app()
+        wait_for(f"{self.name}: the item stayed registered", 30, lambda: not self.registered_item())
+
+    def ready(self):
+        """The program's menu found, and its label reading the earnings title."""
         self.menu_path = self.item_property("Menu")
         wait_for(
             f'{self.name}: the label never read "{TITLE}"',
@@ -254,6 +374,8 @@ class Desktop:
         )
 
     def stop(self):
+        if self.app is not None:
+            self.end_app(5)
         if self.bus is not None:
             try:
                 self.bus.close_sync(None)
@@ -272,12 +394,16 @@ class Desktop:
 
     # --- D-Bus ---
 
-    def call(self, dest, path, iface, method, args=None):
-        self.check_alive()
-        reply = self.bus.call_sync(
+    def raw_call(self, dest, path, iface, method, args=None):
+        """The reply as GDBus hands it over, not yet turned into Python values: timing a call up
+        to here leaves the driver's own unpacking out."""
+        return self.bus.call_sync(
             dest, path, iface, method, args, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None
         )
-        return reply.unpack()
+
+    def call(self, dest, path, iface, method, args=None):
+        self.check_alive()
+        return self.raw_call(dest, path, iface, method, args).unpack()
 
     def registered_item(self):
         self.check_alive()
@@ -319,6 +445,15 @@ class Desktop:
         _, root = self.menu_call("GetLayout", GLib.Variant("(iias)", (0, -1, [])))
         return root
 
+    def clicked(self, item):
+        self.menu_call("Event", GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)))
+
+    def reports(self):
+        try:
+            return os.path.getsize(self.counter.replace(".runs", ".reports"))
+        except FileNotFoundError:
+            return 0
+
     # --- the process ---
 
     def check_alive(self):
@@ -343,9 +478,17 @@ class Desktop:
         )
 
     def quiet(self):
-        """True once no tool run is in progress (zombies are counted elsewhere)."""
+        """True once no tool run is in progress (zombies are counted elsewhere; a window
+        helper is no tool run)."""
         self.check_alive()
-        return not any(state != "Z" for _, state in children(self.pid))
+        return not any(state != "Z" and self.is_tool(pid) for pid, state in children(self.pid))
+
+    def is_tool(self, pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                return self.tool.encode() in f.read()
+        except OSError:
+            return False  # gone meanwhile
 
 
 # --- the exported menu ----------------------------------------------------------------------
@@ -381,9 +524,11 @@ def settle(desktops, seconds):
     time.sleep(seconds)
 
 
-def openings(desktops, count):
-    """`count` menu openings of each app, interleaved; each waits until its refresh's tool run
-    is counted before the next. Returns (cpu seconds, tool runs) per app over the phase."""
+def openings(desktops, count, panel=False):
+    """`count` menu openings of each program, interleaved; each waits until its refresh's tool
+    run is counted before the next. The bench's opening is AboutToShow and "opened"; a panel's
+    (`panel`) also fetches the whole layout in between, as a host does before drawing the menu.
+    Returns (cpu seconds, tool runs) per program over the phase."""
     settle(desktops, 1.0)
     cpu0 = {d.name: cpu_seconds(d.pid) for d in desktops}
     runs0 = {d.name: d.runs() for d in desktops}
@@ -392,6 +537,8 @@ def openings(desktops, count):
         for d in desktops:
             expected[d.name] = d.runs() + 1
             d.about_to_show()
+            if panel:
+                d.layout()
             d.opened()
         for d in desktops:
             d.wait_runs(expected[d.name], f"opening {i + 1}")
@@ -403,19 +550,23 @@ def openings(desktops, count):
 
 
 def layout_latencies(desktops, count):
-    """Seconds from sending AboutToShow(0) to a GetLayout reply holding the complete menu, for
-    `count` openings of each app; the apps alternate which goes first."""
+    """Seconds from sending AboutToShow(0) to the arrival of a GetLayout reply holding the
+    complete menu, for `count` openings of each program; the programs take turns going first.
+    The clock stops when GDBus hands the reply over, before the driver unpacks it."""
     times = {d.name: [] for d in desktops}
+    show = GLib.Variant("(i)", (0,))
+    get = GLib.Variant("(iias)", (0, -1, []))
     for i in range(count):
-        order = desktops if i % 2 == 0 else list(reversed(desktops))
-        for d in order:
+        shift = i % len(desktops)
+        for d in desktops[shift:] + desktops[:shift]:
+            d.check_alive()
             before = d.runs()
             start = time.perf_counter()
-            d.about_to_show()
+            d.raw_call(d.item_bus, d.menu_path, MENU_IFACE, "AboutToShow", show)
             while True:
-                root = d.layout()
-                held = time.perf_counter()  # the reply is here; checking it is our own time
-                if complete_layout(root):
+                reply = d.raw_call(d.item_bus, d.menu_path, MENU_IFACE, "GetLayout", get)
+                held = time.perf_counter()  # the reply is here; reading it is the driver's time
+                if complete_layout(reply.unpack()[1]):
                     break
                 if held - start > REFRESH_DEADLINE:
                     raise Failure(f"{d.name}: the exported menu never became complete")
@@ -426,9 +577,25 @@ def layout_latencies(desktops, count):
     return times
 
 
-def idle_cpu(desktops, seconds):
+def startups(desktops, launches):
+    """Exec → item registered, `launches` times per program, the programs taking turns; the last
+    launch is left running, with its earnings title shown."""
+    times = {d.name: [] for d in desktops}
+    for n in range(launches):
+        for d in desktops:
+            if d.app is not None:
+                d.relaunchable()
+            times[d.name].append(d.launch())
+    for d in desktops:
+        d.ready()
+    return times
+
+
+def idle(desktops, seconds):
+    """CPU time and wake-ups of each program while nothing happens for `seconds`."""
     settle(desktops, 1.0)
     cpu0 = {d.name: cpu_seconds(d.pid) for d in desktops}
+    wake0 = {d.name: wakeups(d.pid) for d in desktops}
     runs0 = {d.name: d.runs() for d in desktops}
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -436,8 +603,63 @@ def idle_cpu(desktops, seconds):
         for d in desktops:
             d.check_alive()
     return {
-        d.name: (cpu_seconds(d.pid) - cpu0[d.name], d.runs() - runs0[d.name]) for d in desktops
+        d.name: (
+            cpu_seconds(d.pid) - cpu0[d.name],
+            wakeups_since(d.pid, wake0[d.name]),
+            d.runs() - runs0[d.name],
+        )
+        for d in desktops
     }
+
+
+def menu_item(node, label):
+    """The id of the visible row labelled `label`, searching submenus."""
+    for child in visible_children(node):
+        if child[1].get("label") == label:
+            return child[0]
+        found = menu_item(child, label)
+        if found is not None:
+            return found
+    return None
+
+
+def big_reports(desktops, settle_seconds):
+    """Two 10 MiB "Earnings detail…" reports in each build of ours, one after the other, then one
+    refresh: RSS then, and after the settle time. Programs without report windows are left out."""
+    ours = [d for d in desktops if d.kind == "ours"]
+    line = ("earnings " * 11)[:99] + "\n"
+    text = line * (REPORT_BYTES // len(line))
+    for d in ours:
+        with open(d.tool + ".report", "w") as f:
+            f.write(text)
+    for _ in range(2):
+        expected = {}
+        for d in ours:
+            item = menu_item(d.layout(), "Earnings detail…")
+            if item is None:
+                raise Failure(f"{d.name}: no \u201cEarnings detail…\u201d row")
+            expected[d.name] = d.reports() + 1
+            d.about_to_show()
+            d.opened()
+            d.clicked(item)
+            d.closed()
+        for d in ours:
+            wait_for(
+                f"{d.name}: the report never ran",
+                REFRESH_DEADLINE,
+                lambda: d.check_alive() or d.reports() >= expected[d.name],
+            )
+        settle(ours, 2.0)  # the report handed to its window
+    for d in ours:
+        before = d.runs()
+        d.about_to_show()
+        d.opened()
+        d.wait_runs(before + 1, "the refresh after the reports")
+        d.closed()
+    settle(ours, 1.0)
+    refreshed = {d.name: snapshot(d.pid)["rss"] for d in ours}
+    settle(ours, settle_seconds)
+    return refreshed, {d.name: snapshot(d.pid)["rss"] for d in ours}
 
 
 # --- the table ------------------------------------------------------------------------------
@@ -470,76 +692,99 @@ def print_table(rows, title):
             print("  ".join("-" * w for w in widths))
 
 
-def report(args, results, names):
-    ours = "ours" in names
-    head = ["figure"] + [("duruduze-vav" if n == "ours" else "reference") for n in names]
-    if ours:
-        head += ["ours/ref", "goal", "met"]
+def percentile(values, p):
+    return statistics.quantiles(values, n=100, method="inclusive")[p - 1]
+
+
+def report(args, results, desktops):
+    names = [d.name for d in desktops]
+    first = next((d.name for d in desktops if d.kind == "ours"), None)
+    floor = next((d.name for d in desktops if d.kind == "floor"), None)
+    reference = next((d.name for d in desktops if d.kind == "reference"), None)
+    compare = [(first, other) for other in (floor, reference) if first and other]
+    head = ["figure"] + names + [f"{a}/{b}" for a, b in compare]
     rows = [head]
 
-    def row(label, values, text, compare=None, goal=None, met=None):
-        cells = [label] + [text(values[n]) for n in names]
-        if ours:
-            cells += [ratio(values["ours"], values["reference"]) if compare else "—"]
-            cells += [goal or "", met(values) if met else ""]
+    def row(label, values, text, ratios=True):
+        cells = [label] + [text(values[n]) if n in values else "—" for n in names]
+        for a, b in compare:
+            both = ratios and a in values and b in values
+            cells.append(ratio(values[a], values[b]) if both else "—")
         rows.append(cells)
 
     r = results
-    start = {n: r["start"][n]["rss"] for n in names}
-    after = {n: r["after"][n]["rss"] for n in names}
-    growth = {n: after[n] - start[n] for n in names}
-    cpu = {n: r["openings"][n][0] / max(1, r["openings"][n][1]) for n in names}
-    med = {n: statistics.median(r["latency"][n]) for n in names}
-    p90 = {n: statistics.quantiles(r["latency"][n], n=10)[-1] for n in names}
-    idle = {n: r["idle"][n][0] for n in names}
-    yes = lambda ok: "yes" if ok else "no"  # noqa: E731
-
-    # The resident process alone: windows live in a helper process that runs only while needed.
-    rss_goal = lambda v: yes(v["ours"] <= 10 * MIB and v["ours"] <= 0.3 * v["reference"])  # noqa: E731
-    row("RSS after start", start, mib, True, "≤ 10 MiB, ≤ 0.3", rss_goal)
-    row(f"RSS after {args.openings:,} openings", after, mib, True, "≤ 10 MiB, ≤ 0.3", rss_goal)
-    row("RSS growth", growth, signed_mib, False, "< 1 MiB", lambda v: yes(v["ours"] < MIB))
-    anon_start = {n: r["start"][n]["anon"] for n in names}
-    anon_after = {n: r["after"][n]["anon"] for n in names}
-    row("  of which anonymous (RssAnon), after start", anon_start, mib, True)
-    row(f"  of which anonymous, after {args.openings:,} openings", anon_after, mib, True)
+    n = f"{args.openings:,}"
+    row(f"exec → item registered, median of {args.launches}",
+        {k: statistics.median(v) for k, v in r["startup"].items()}, ms)
+    row("RSS after start", {k: v["rss"] for k, v in r["start"].items()}, mib)
+    row("  PSS", {k: v["pss"] for k, v in r["start"].items()}, mib)
+    row("  anonymous", {k: v["anon"] for k, v in r["start"].items()}, mib)
+    row(f"RSS after {n} refreshes", {k: v["rss"] for k, v in r["after"].items()}, mib)
+    row("  growth over them", {k: r["after"][k]["rss"] - r["start"][k]["rss"] for k in names},
+        signed_mib, False)
+    row("  anonymous", {k: v["anon"] for k, v in r["after"].items()}, mib)
+    refreshed, settled = r["reports"]
+    row("RSS after two 10 MiB reports and one refresh", refreshed, mib, False)
+    row(f"  same, {args.settle_seconds:g} s later", settled, mib, False)
     for key, label in (("fds", "open fds"), ("threads", "threads")):
-        values = {n: (r["start"][n][key], r["after"][n][key]) for n in names}
-        row(
-            f"{label} after start → after openings",
-            values,
-            lambda v: f"{v[0]} → {v[1]}",
-            False,
-            "back to start",
-            lambda v: yes(v["ours"][1] <= v["ours"][0]),
-        )
-    zombies = {n: r["after"][n]["zombies"] for n in names}
-    row("zombie children after openings", zombies, str, False, "0", lambda v: yes(v["ours"] == 0))
-    row("tool runs during the openings", {n: r["openings"][n][1] for n in names}, str)
-    cpu_goal = lambda v: yes(v["ours"] <= 0.2 * v["reference"])  # noqa: E731
-    row("CPU per refresh", cpu, ms, True, "≤ 0.2", cpu_goal)
-    row(f"about-to-show → complete layout, median of {args.latency_openings}", med, ms, True)
-    row("  same, 90th percentile", p90, ms, True)
-    row(f"CPU in {args.idle_seconds:g} s idle", idle, ms, True)
-    row(f"  tool runs in those {args.idle_seconds:g} s", {n: r["idle"][n][1] for n in names}, str)
+        values = {k: (r["start"][k][key], r["after"][k][key]) for k in names}
+        row(f"{label} after start → after refreshes", values, lambda v: f"{v[0]} → {v[1]}", False)
+    row("zombie children after refreshes", {k: r["after"][k]["zombies"] for k in names}, str, False)
+    for phase, label in (("openings", "bench's opening"), ("panel", "panel's opening, GetLayout")):
+        cpu = {k: v[0] / max(1, v[1]) for k, v in r[phase].items()}
+        row(f"CPU per refresh, {label}", cpu, ms)
+        row("  tool runs counted", {k: v[1] for k, v in r[phase].items()}, str, False)
+    lat = r["latency"]
+    row(f"menu opening → complete layout, median of {args.latency_openings}",
+        {k: statistics.median(v) for k, v in lat.items()}, ms)
+    row("  99th percentile", {k: percentile(v, 99) for k, v in lat.items()}, ms)
+    minutes = args.idle_seconds / 60 if args.idle_seconds else 1
+    row(f"CPU in {args.idle_seconds:g} s idle", {k: v[0] for k, v in r["idle"].items()}, ms)
+    row("  wake-ups per minute", {k: v[1] / minutes for k, v in r["idle"].items()},
+        lambda v: f"{v:.1f}")
+    row("  tool runs in that time", {k: v[2] for k, v in r["idle"].items()}, str, False)
 
     cores = os.cpu_count()
     usable = len(os.sched_getaffinity(0))
     print_table(
         rows,
-        f"Footprint and stress, one run ({usable} usable of {cores} cores; "
-        f"load average {os.getloadavg()[0]:.2f}); goals are reported, not asserted",
+        f"Footprint, one run ({usable} usable of {cores} cores; load average "
+        f"{os.getloadavg()[0]:.2f} at the end); nothing here is asserted",
     )
+    print()
+    print("Largest resident mappings after start (each file's mappings added up):")
+    for k in names:
+        tops = ", ".join(f"{name} {size / MIB:.2f}" for name, size in r["mappings"][k])
+        print(f"  {k}: {tops} (MiB)")
+
+
+def program(spec):
+    name, sep, path = spec.rpartition("=")
+    return (name if sep else "duruduze-vav"), path
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--ours", help="the duruduze-vav executable (leave out: reference only)")
-    parser.add_argument("--idle-seconds", type=float, default=300, help="idle phase (default 300)")
-    parser.add_argument("--openings", type=int, default=1000, help="stress openings (default 1000)")
+    parser.add_argument(
+        "--ours",
+        action="append",
+        default=[],
+        type=program,
+        metavar="[NAME=]PATH",
+        help="a duruduze-vav executable to measure, under NAME (repeatable)",
+    )
+    parser.add_argument("--floor", help="the floor program (build/bench/dv-floor)")
+    parser.add_argument("--idle-seconds", type=float, default=60, help="idle phase (default 60)")
+    parser.add_argument(
+        "--openings", type=int, default=10000, help="the bench's openings (default 10000)"
+    )
+    parser.add_argument(
+        "--panel-openings", type=int, default=1000, help="a panel's openings (default 1000)"
+    )
     parser.add_argument(
         "--latency-openings", type=int, default=200, help="layout-latency openings (default 200)"
     )
+    parser.add_argument("--launches", type=int, default=5, help="start-up samples (default 5)")
     parser.add_argument(
         "--settle-seconds",
         type=float,
@@ -549,19 +794,29 @@ def main():
     parser.add_argument("--glx", action="store_true", help="give the displays their GLX extension")
     parser.add_argument("--keep", action="store_true", help="keep the work directory and logs")
     args = parser.parse_args()
-    if args.openings < 1 or args.latency_openings < 2 or args.idle_seconds < 0:
-        parser.error("need at least 1 opening, 2 latency openings and a non-negative idle time")
+    if (
+        min(args.openings, args.panel_openings, args.launches) < 1
+        or args.latency_openings < 2
+        or args.idle_seconds < 0
+    ):
+        parser.error("need at least 1 opening, launch and 2 latency openings, and idle time ≥ 0")
 
     missing = [t for t in ("Xvfb", "dbus-daemon") if shutil.which(t) is None]
     missing += [p for p in (SERVICE, SYSTEM_PYTHON) if not os.access(p, os.X_OK)]
     if missing:
         sys.exit(f"footprint: missing {', '.join(missing)}; run scripts/install-deps")
-    apps = [("reference", [SYSTEM_PYTHON, REFERENCE])]
-    if args.ours:
-        ours = os.path.abspath(args.ours)
-        if not os.access(ours, os.X_OK):
-            sys.exit(f"footprint: {args.ours} is not built yet")
-        apps.insert(0, ("ours", [ours]))
+    apps = []
+    for name, path in args.ours:
+        if not os.access(path, os.X_OK):
+            sys.exit(f"footprint: {path} is not built yet")
+        apps.append((name, "ours", [os.path.abspath(path)]))
+    apps.append(("reference", "reference", [SYSTEM_PYTHON, REFERENCE]))
+    if args.floor:
+        if not os.access(args.floor, os.X_OK):
+            sys.exit(f"footprint: {args.floor} is not built yet")
+        apps.append(("floor", "floor", [os.path.abspath(args.floor)]))
+    if len({name for name, _, _ in apps}) != len(apps):
+        sys.exit("footprint: two programs under one name")
 
     # Stop cleanly on ^C or a kill, taking the private desktops down with us.
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -570,27 +825,35 @@ def main():
     workdir = tempfile.mkdtemp(prefix="dv-footprint.")
     desktops = []
     ok = False
+    began = time.monotonic()
     try:
         results = {}
-        for name, argv in apps:
-            desktops.append(Desktop(name, argv, workdir, args.glx))
+        for name, kind, argv in apps:
+            desktops.append(Desktop(name, argv, workdir, args.glx, kind))
             os.makedirs(desktops[-1].dir)
-            desktops[-1].start()
-        names = [d.name for d in desktops]
-        up = " and ".join(names)
-        print(f"footprint: {up} up; settling {args.settle_seconds:g} s", flush=True)
+            desktops[-1].setup()
+        names = ", ".join(d.name for d in desktops)
+        print(f"footprint: {names}: {args.launches} launches each", flush=True)
+        results["startup"] = startups(desktops, args.launches)
+        print(f"footprint: settling {args.settle_seconds:g} s", flush=True)
         settle(desktops, args.settle_seconds)
         results["start"] = {d.name: snapshot(d.pid) for d in desktops}
+        results["mappings"] = {d.name: top_mappings(d.pid) for d in desktops}
         print(f"footprint: {args.openings} openings each", flush=True)
         results["openings"] = openings(desktops, args.openings)
         settle(desktops, args.settle_seconds)
         results["after"] = {d.name: snapshot(d.pid) for d in desktops}
+        print(f"footprint: {args.panel_openings} panel openings each", flush=True)
+        results["panel"] = openings(desktops, args.panel_openings, panel=True)
         print(f"footprint: {args.latency_openings} layout-latency openings each", flush=True)
         results["latency"] = layout_latencies(desktops, args.latency_openings)
         print(f"footprint: {args.idle_seconds:g} s idle", flush=True)
-        results["idle"] = idle_cpu(desktops, args.idle_seconds)
+        results["idle"] = idle(desktops, args.idle_seconds)
+        print("footprint: two 10 MiB reports", flush=True)
+        results["reports"] = big_reports(desktops, args.settle_seconds)
         print()
-        report(args, results, names)
+        report(args, results, desktops)
+        print(f"\n(the run took {(time.monotonic() - began) / 60:.1f} minutes)")
         ok = True
     except Failure as failure:
         print(f"footprint: {failure}", file=sys.stderr)

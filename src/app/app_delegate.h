@@ -82,6 +82,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void setTitle(const std::string& title, const platform::Color& color);
   void updateTitle();
   presentation::DisplayMode currentMode() const;
+  bool loginItemEnabled() const;
   // Menu.
   void rebuildMenu();
   // Reports.
@@ -129,6 +130,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The last status run could not start for want of a descriptor (logged once per spell).
   bool outOfDescriptors_ = false;
   DetailWindowController detail_;
+  // The settings the menu of the opening under way was built with: read once as it opens and
+  // drawn with by the refresh it starts, so that an opening reads each settings file once.
+  // Dropped once a refresh has been applied, and by a choice that changes either setting.
+  struct OpeningSettings {
+    presentation::DisplayMode mode;
+    bool loginItemEnabled = false;
+  };
+  std::optional<OpeningSettings> opening_;
 
   // One run per command in flight (see RunGate); reports are keyed by their tool arguments.
   RunGate statusRuns_;

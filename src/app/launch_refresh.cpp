@@ -105,6 +105,9 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
                                const std::vector<std::string>& searched,
                                const std::string& noDescriptor) {
   const bool accepted = status.has_value();
+  // The menu of an opening was built a moment ago from the report held then; the same report
+  // again leaves nothing to redraw there.
+  const bool changed = accepted && !(opening_ && status == lastStatus_);
   if (accepted) {
     lastStatus_ = std::move(status);
     lastStatusTime_ = platform_.clock.now();
@@ -124,7 +127,8 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
   }
   outOfDescriptors_ = !noDescriptor.empty();
   updateTitle();
-  if (accepted || toolChanged) rebuildMenu();
+  if (changed || toolChanged) rebuildMenu();
+  opening_.reset();
   if (statusRuns_.finish()) startRefresh();
 }
 
@@ -138,6 +142,8 @@ void AppDelegate::resumed() {
 }
 
 void AppDelegate::menuNeedsUpdate() {
+  opening_.reset();
+  opening_ = OpeningSettings{currentMode(), loginItemEnabled()};
   rebuildMenu();
 }
 

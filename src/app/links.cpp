@@ -62,7 +62,8 @@ void AppDelegate::toggleLogin() {
                                     ? platform_.loginItem.unregisterItem()
                                     : platform_.loginItem.registerItem();
   // Even a failed call may have changed the status, so the check mark is redrawn either way,
-  // before the alert holds the main thread.
+  // from the status read anew, before the alert holds the main thread.
+  opening_.reset();
   rebuildMenu();
   if (done.ok()) return;
   platform::AlertSpec alert;

@@ -35,7 +35,7 @@ void AppDelegate::rebuildMenu() {
   presentation::MenuInputs inputs;
   inputs.update = lastUpdate_;
   inputs.mode = currentMode();
-  inputs.loginItemEnabled = platform_.loginItem.status() == platform::LoginItemStatus::enabled;
+  inputs.loginItemEnabled = loginItemEnabled();
   inputs.siteName = settings_.siteName;
   inputs.toolMissing = toolMissing_;
 

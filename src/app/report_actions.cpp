@@ -40,7 +40,8 @@ void AppDelegate::finishReport(const std::string& title, std::vector<std::string
                                std::string text) {
   RunGate& gate = reportRuns_[arguments];
   const bool current = !gate.followUpPending() && arguments == latestReport_;
-  if (current) detail_.present(title, text);
+  // A window the user closed while the report ran stays closed; its next opening shows it.
+  if (current) detail_.update(title, text);
   // The window has its own copy now; a huge report's memory goes back to the system here.
   toolbridge::releaseOutput(text);
   if (gate.finish()) startReport(title, std::move(arguments));

@@ -65,16 +65,24 @@ void AppDelegate::updateTitle() {
   setTitle(t.text, color(t.color));
 }
 
-// Read anew every time, so a change made outside the application shows at the next redraw.
+// Read anew every time, so a change made outside the application shows at the next redraw;
+// only an opening's menu and its refresh share one read.
 DisplayMode AppDelegate::currentMode() const {
+  if (opening_) return opening_->mode;
   return DisplayMode::fromStored(
       platform_.preferences.stringForKey(std::string(DisplayMode::defaultsKey)));
+}
+
+bool AppDelegate::loginItemEnabled() const {
+  if (opening_) return opening_->loginItemEnabled;
+  return platform_.loginItem.status() == platform::LoginItemStatus::enabled;
 }
 
 void AppDelegate::selectMode(const std::optional<std::string>& representedObject) {
   if (!representedObject) return;
   const std::optional<DisplayMode> mode = DisplayMode::fromRawValue(*representedObject);
   if (!mode) return;
+  opening_.reset();
   platform_.preferences.setString(std::string(DisplayMode::defaultsKey),
                                   std::string(mode->rawValue()));
   updateTitle();

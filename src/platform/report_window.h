@@ -42,6 +42,8 @@ class ReportWindow {
   virtual void scrollToBeginning() = 0;
   // Shows the window (again, where the user left it), makes it key and orders it to the front.
   virtual void showAndMakeKey() = 0;
+  // True from showAndMakeKey until the user closes the window; false before it is first shown.
+  virtual bool isVisible() const = 0;
 };
 
 class ReportWindows {

@@ -175,5 +175,77 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ControllerTest& t) { t.delegate->refreshNow(); }, 0}),
     [](const ::testing::TestParamInfo<RebuildCase>& info) { return std::string(info.param.name); });
 
+// One opening, as a host makes it (about-to-show, then opened, then the refresh it starts):
+// the menu is built once unless the refresh brings other figures, and each settings file is
+// read once whatever the refresh brings.
+struct OpeningCase {
+  friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::string statusAfter;  // what the opening's refresh prints
+  int builds;
+  const char* today;  // the Today row after the refresh
+};
+
+class OpeningTest : public ControllerTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningTest, BuildsTheMenuOnceAndReadsEachSettingOnce) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  const int builds = fake.statusBar.setMenuItemsCalls();
+  const std::size_t titles = fake.statusBar.titles().size();
+  fake.preferences.reads = 0;
+  fake.loginItem.statusReads = 0;
+
+  toolPrintsStatus(GetParam().statusAfter);
+  fake.statusBar.openMenu();
+  fake.dispatch.runUntilIdle();
+
+  EXPECT_EQ(fake.statusBar.setMenuItemsCalls() - builds, GetParam().builds);
+  EXPECT_EQ(fake.preferences.reads, 1);
+  EXPECT_EQ(fake.loginItem.statusReads, 1);
+  EXPECT_EQ(fake.statusBar.titles().size(), titles + 1);  // the refresh did run and redraw
+  EXPECT_NE(fake.statusBar.findItem(std::string("Today\t$") + GetParam().today), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refreshes, OpeningTest,
+    ::testing::Values(OpeningCase{"SameReport", statusJson("1.23", "45.60"), 1, "1.23"},
+                      OpeningCase{"NewFigures", statusJson("2.50", "46.87"), 2, "2.50"},
+                      OpeningCase{"FailedRefresh", "oops", 1, "1.23"}),
+    [](const ::testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+
+// What one opening read is not kept beyond it: a change made outside the application shows at
+// the next refresh of the timer, and at the next opening.
+TEST_F(ControllerTest, SettingsChangedOutsideShowAfterAnOpening) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  launchAndSettle();
+  fake.statusBar.openMenu();
+  fake.dispatch.runUntilIdle();
+
+  fake.preferences.values["displayMode"] = "today";
+  tick(60);
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
+
+  fake.preferences.values["displayMode"] = "total";
+  fake.loginItem.setStatus(platform::LoginItemStatus::enabled);
+  fake.statusBar.openMenu();
+  const platform::MenuItem* login = fake.statusBar.findItem("Launch at login");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->state, platform::MenuItemState::on);
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$45.60");
+
+  // A choice made in the open menu is drawn at once, and its refresh keeps it.
+  fake.statusBar.openMenu();
+  fake.statusBar.activate("selectMode", "today");
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
+  fake.statusBar.activate("toggleLogin");
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
+  login = fake.statusBar.findItem("Launch at login");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->state, platform::MenuItemState::off);
+}
+
 }  // namespace
 }  // namespace dv::testing

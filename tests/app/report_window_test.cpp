@@ -163,5 +163,30 @@ TEST_F(ControllerTest, ReportArrivingAfterTheControllerIsGoneIsDropped) {
   EXPECT_EQ(fake.reportWindows.text(), "Running glimmet history\u2026");
 }
 
+// A window the user closed while its report ran stays closed when the report comes in; the
+// report is in it, and the next opening shows the window again, as every opening does.
+TEST_F(ControllerTest, WindowClosedWhileItsReportRunsStaysClosed) {
+  toolOutputs["earnings"] = "$1.23";
+  toolOutputs["daily"] = "daily chart";
+  launchAndSettle();
+  delegate->showEarnings();
+  fake.reportWindows.close();
+  const std::size_t shown = fake.reportWindows.shown().size();
+  fake.dispatch.runUntilIdle();
+  EXPECT_FALSE(fake.reportWindows.visible());
+  EXPECT_EQ(fake.reportWindows.shown().size(), shown);
+  EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 earnings");
+  EXPECT_EQ(fake.reportWindows.text(), "$1.23");
+
+  // Left open, the window shows the report as it comes.
+  delegate->showDaily();
+  EXPECT_TRUE(fake.reportWindows.visible());
+  fake.dispatch.runUntilIdle();
+  EXPECT_TRUE(fake.reportWindows.visible());
+  ASSERT_EQ(fake.reportWindows.shown().size(), shown + 2);
+  EXPECT_EQ(fake.reportWindows.shown().back(),
+            (fakes::ShownReport{"Zavorido \u2014 daily", "daily chart", true}));
+}
+
 }  // namespace
 }  // namespace dv::testing

@@ -101,6 +101,30 @@ TEST_F(ReportWindow, ClosedWindowComesBackForTheNextReport) {
   EXPECT_EQ(againText, "second\n");
 }
 
+// A window closed while its report runs stays closed when the report comes in; the next opening
+// shows it again.
+TEST_F(ReportWindow, WindowClosedWhileItsReportRunsStaysClosed) {
+  tool.answer(Query::report, "late\n");
+  tool.hold(Query::report);
+  auto [notice, noticeText] = show({"Earnings detail…"}, "…");
+  ASSERT_TRUE(notice);
+  ASSERT_TRUE(waitForRun(Query::report));
+  ASSERT_TRUE(closeWindow(*notice));
+  ASSERT_TRUE(waitForNoWindow(app->pid(), "Zavorido — …"));
+
+  tool.release(Query::report);
+  ASSERT_TRUE(waitForRunsEnded(Query::report, 1));
+  for (const XWindow& window : visibleWindows(app->pid())) {
+    EXPECT_FALSE(window.title.starts_with("Zavorido")) << window.title;
+  }
+
+  tool.answer(Query::report, "again\n");
+  auto [again, text] = show({"Earnings detail…"}, "earnings");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id, notice->id);
+  EXPECT_EQ(text, "again\n");
+}
+
 TEST_F(ReportWindow, NothingToShowReadsNoOutput) {
   // Nothing at all, and nothing but colour codes: both are no output. A lone newline is text.
   for (auto [output, shown] : {std::pair<std::string, std::string>{"", "(no output)"},

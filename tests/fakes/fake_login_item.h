@@ -15,7 +15,10 @@ class FakeLoginItem : public platform::LoginItem {
  public:
   explicit FakeLoginItem(Journal& journal) : journal_(journal) {}
 
-  platform::LoginItemStatus status() const override { return status_; }
+  platform::LoginItemStatus status() const override {
+    ++statusReads;
+    return status_;
+  }
   platform::Result registerItem() override;
   platform::Result unregisterItem() override;
 
@@ -25,6 +28,8 @@ class FakeLoginItem : public platform::LoginItem {
 
   int registrations = 0;
   int unregistrations = 0;
+  // Every status() call: each stands for one read of the entry.
+  mutable int statusReads = 0;
 
  private:
   platform::Result answer(platform::LoginItemStatus onSuccess);

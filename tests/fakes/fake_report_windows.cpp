@@ -28,6 +28,8 @@ class FakeReportWindow : public platform::ReportWindow {
     record_->scrolledToBeginning = true;
   }
 
+  bool isVisible() const override { return record_->visible; }
+
   void showAndMakeKey() override {
     journal_.record("reportWindow.showAndMakeKey");
     record_->visible = true;

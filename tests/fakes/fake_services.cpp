@@ -34,6 +34,7 @@ void FakePasteboard::setString(const std::string& value) {
 }
 
 std::optional<std::string> FakePreferences::stringForKey(const std::string& key) const {
+  ++reads;
   const auto it = values.find(key);
   if (it == values.end()) return std::nullopt;
   return it->second;

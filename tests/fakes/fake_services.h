@@ -75,6 +75,8 @@ class FakePreferences : public platform::Preferences {
 
   std::map<std::string, std::string> values;
   int writes = 0;
+  // Every stringForKey call: each stands for one read of the store.
+  mutable int reads = 0;
 
  private:
   Journal& journal_;

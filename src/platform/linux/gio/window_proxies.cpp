@@ -238,8 +238,12 @@ class ReportWindowProxy final : public ReportWindow {
 
   void showAndMakeKey() override {
     window_->next.show = true;
+    window_->visible = true;
+    ++window_->showsAsked;
     later(window_);
   }
+
+  bool isVisible() const override { return window_->visible; }
 
  private:
   // Requests not yet sent, in the order a batch sends them.
@@ -266,6 +270,7 @@ class ReportWindowProxy final : public ReportWindow {
     int unanswered = 0;
     bool lost = false;    // a call failed because the helper went
     bool failed = false;  // the helper answered a call with an error (said once a batch)
+    unsigned shows = 0;   // the window's showsAsked when the batch was made
   };
 
   // What a fresh helper needs to build the window, and the requests waiting for it; shared with
@@ -282,10 +287,16 @@ class ReportWindowProxy final : public ReportWindow {
     Requests next;
     bool sending = false;  // a batch is waiting for a helper or on its way to it
     guint later = 0;       // the idle source that sends what this turn of the loop asked for
+    // Shown and not closed by the user since. A close the helper tells of while a show is on
+    // its way was made before that show, which the helper answers after telling it.
+    bool visible = false;
+    unsigned showsAsked = 0;
+    unsigned showsAnswered = 0;
   };
 
-  // Remembers where the user leaves the window, for a helper started later. Heard for as long
-  // as this helper's object lives; the proxy drops a signal whose arguments do not match.
+  // Remembers where the user leaves the window, for a helper started later, and that it is
+  // closed. Heard for as long as this helper's object lives; the proxy drops a signal whose
+  // arguments do not match.
   static void watchHidden(DvWindowHelper1* proxy, const std::shared_ptr<Window>& window) {
     g_signal_connect_data(
         proxy, "report-window-hidden", G_CALLBACK(onHidden), glib::newWeakRef(window),
@@ -294,7 +305,9 @@ class ReportWindowProxy final : public ReportWindow {
   static void onHidden(DvWindowHelper1*, guint id, gint x, gint y, gint width, gint height,
                        gpointer data) {
     auto window = glib::lockWeakRef<Window>(data);
-    if (window && id == window->id) window->placement = std::array{x, y, width, height};
+    if (!window || id != window->id) return;
+    window->placement = std::array{x, y, width, height};
+    if (window->showsAnswered == window->showsAsked) window->visible = false;
   }
 
   // The layout, plus where the user left the window in an earlier helper.
@@ -343,6 +356,7 @@ class ReportWindowProxy final : public ReportWindow {
           // What has come in while the helper was starting goes too.
           auto batch = std::make_shared<Batch>();
           batch->requests = std::exchange(window->next, {});
+          batch->shows = window->showsAsked;
           if (proxy == nullptr) {
             window->sending = false;
             return;
@@ -360,6 +374,7 @@ class ReportWindowProxy final : public ReportWindow {
               }
               if (--batch->unanswered > 0) return;
               window->sending = false;
+              window->showsAnswered = batch->shows;
               // Lost with a helper that went (crashed, or ended for not answering): asked
               // for again from the next one, once, unless newer requests replace it.
               if (batch->lost && !batch->requests.retry) window->next.takeOver(batch->requests);
@@ -401,7 +416,10 @@ class ReportWindowProxy final : public ReportWindow {
                                                &onAnswer<dv_window_helper1_call_show_report_finish>,
                                                answer());
           }
-          if (batch->unanswered == 0) window->sending = false;
+          if (batch->unanswered == 0) {
+            window->sending = false;
+            window->showsAnswered = batch->shows;
+          }
         });
   }
 

@@ -133,6 +133,10 @@ class TextReportWindow final : public ReportWindow {
     }
   }
 
+  bool isVisible() const override {
+    return window_ && gtk_widget_get_visible(GTK_WIDGET(window_.get()));
+  }
+
   void showAndMakeKey() override {
     if (!window_) return;
     if (!gtk_widget_get_visible(GTK_WIDGET(window_.get())) && placement_) {
