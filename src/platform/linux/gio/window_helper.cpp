@@ -121,22 +121,20 @@ void WindowHelper::start() {
   group_ = pid;
   g_child_watch_add(pid, &WindowHelper::onExit, glib::newWeakRef(alive_));
 
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const auto socket = glib::GObjectPtr<GSocket>::adopt(g_socket_new_from_fd(ours.get(), &error));
   if (!socket) {
     fail(error->message);  // ends the helper
-    g_error_free(error);
     return;
   }
   ours.release();  // the socket owns it now
   const auto stream = glib::GObjectPtr<GSocketConnection>::adopt(
       g_socket_connection_factory_create_connection(socket.get()));
-  gchar* guid = g_dbus_generate_guid();
+  g_autofree gchar* guid = g_dbus_generate_guid();
   connecting_ = glib::GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   g_dbus_connection_new(G_IO_STREAM(stream.get()), guid,
                         G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_SERVER, nullptr, connecting_.get(),
                         &WindowHelper::onConnected, glib::newWeakRef(alive_));
-  g_free(guid);
   timeout_ = g_timeout_add_seconds(seconds(deadlines_.start), &WindowHelper::onTimeout, this);
 }
 
@@ -172,14 +170,13 @@ void WindowHelper::fail(const std::string& why) {
 }
 
 void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   auto connection =
       glib::GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_finish(result, &error));
   WindowHelper* self = owner(token);
   glib::deleteWeakRef<WindowHelper>(token);
   if (self == nullptr) {
     if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
-    if (error != nullptr) g_error_free(error);
     return;
   }
   if (self->timeout_ != 0) g_source_remove(self->timeout_);
@@ -196,7 +193,6 @@ void WindowHelper::onConnected(GObject*, GAsyncResult* result, gpointer token) {
       self->fail(error->message);
     }
     self->timedOut_ = false;
-    g_error_free(error);
     return;
   }
   self->connected(std::move(connection));
@@ -219,7 +215,7 @@ void WindowHelper::connected(glib::GObjectPtr<GDBusConnection> connection) {
     return;
   }
   // With no bus name to follow and no properties to load, made without a message.
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   auto proxy = glib::GObjectPtr<DvWindowHelper1>::adopt(dv_window_helper1_proxy_new_sync(
       connection.get(),
       static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
@@ -228,7 +224,6 @@ void WindowHelper::connected(glib::GObjectPtr<GDBusConnection> connection) {
   if (!proxy) {
     g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
     fail(error->message);
-    g_error_free(error);
     return;
   }
   connection_ = std::move(connection);
@@ -273,9 +268,9 @@ gboolean WindowHelper::onWatch(gpointer data) {
 }
 
 void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply != nullptr) g_variant_unref(reply);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   WindowHelper* self = owner(token);
   glib::deleteWeakRef<WindowHelper>(token);
   if (self != nullptr) {
@@ -291,7 +286,6 @@ void WindowHelper::onPong(GObject* source, GAsyncResult* result, gpointer token)
       self->endHelper();
     }
   }
-  if (error != nullptr) g_error_free(error);
 }
 
 void WindowHelper::onClosed(GDBusConnection* connection, gboolean, GError*, gpointer data) {

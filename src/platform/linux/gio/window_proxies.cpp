@@ -312,20 +312,20 @@ class ReportWindowProxy final : public ReportWindow {
 
   // The layout, plus where the user left the window in an earlier helper.
   static GVariant* layoutWithPlacement(const Window& window) {
-    GVariant* layout = glib::layoutToVariant(window.layout);
-    if (!window.placement) return layout;
+    if (!window.placement) return glib::layoutToVariant(window.layout);
+    g_autoptr(GVariant) layout = g_variant_ref_sink(glib::layoutToVariant(window.layout));
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     GVariantIter entries;
     g_variant_iter_init(&entries, layout);
-    while (GVariant* entry = g_variant_iter_next_value(&entries)) {
+    for (;;) {
+      g_autoptr(GVariant) entry = g_variant_iter_next_value(&entries);
+      if (entry == nullptr) break;
       g_variant_builder_add_value(&builder, entry);
-      g_variant_unref(entry);
     }
     const auto& [x, y, width, height] = *window.placement;
     g_variant_builder_add(&builder, "{sv}", "placement",
                           g_variant_new("(iiii)", x, y, width, height));
-    g_variant_unref(g_variant_ref_sink(layout));
     return g_variant_builder_end(&builder);
   }
 

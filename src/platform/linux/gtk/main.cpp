@@ -124,9 +124,8 @@ int main(int argc, char** argv) {
   // The user's language, and the numbers in the C locale, which gtk_init would otherwise undo.
   dv::i18n::useEnvironmentLocale();
   gtk_disable_setlocale();
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr);
   const std::string executable = self != nullptr ? self : argc > 0 ? argv[0] : kName;
-  g_free(self);
   dv::platform::gtk::useTranslations(executable);
 
   std::optional<long> fd;
