@@ -182,6 +182,8 @@ int SubreaperRunRegistry::sweepLocked(Sweep& sweep, int signal, const std::vecto
   const pid_t self = ::getpid();
   int alive = 0;
   for (const pid_t pid : pids) {
+    // Never a run's leftover (belongsLocked); known without reading /proc.
+    if (ours_.contains(pid)) continue;
     const std::optional<ProcessStat> stat = readStat(pid);
     if (!stat || stat->parent != self) continue;
     const Child child{pid, stat->group, stat->state == 'Z' || stat->state == 'X'};
