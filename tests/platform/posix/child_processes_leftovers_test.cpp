@@ -63,6 +63,32 @@ TEST_F(LeftoversTest, AProcessThatLeftTheGroupIsEndedWhenItsRunEnds) {
   EXPECT_TRUE(eventually([&] { return gone(escaped); }));
 }
 
+// What stays in the tool's group is the run's, also below a process of the run that escaped
+// with an empty environment (and so is out of reach itself once the run is over).
+TEST_F(LeftoversTest, WhatStaysInTheRunsGroupBelowAnEscapeeIsEndedWhenItsRunEnds) {
+  const CaptureResult result =
+      children->runAndCapture(request("leaves_grandchild_in_group_below_escapee.sh", 60));
+  EXPECT_EQ(result.output, "tool done\n");
+  ASSERT_TRUE(exists(pidFile));
+  const pid_t inGroup = escapedPid();
+  const pid_t escapee =
+      static_cast<pid_t>(std::atol(testing::readFile(pidFile + ".escapee").c_str()));
+  ASSERT_GT(inGroup, 0);
+  ASSERT_GT(escapee, 0);
+  // Its parent is the escapee, which does not reap it: ended means gone or a zombie.
+  const bool ended = eventually([&] {
+    const std::string stat = testing::readFile("/proc/" + std::to_string(inGroup) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+  });
+  EXPECT_TRUE(ended) << "what stayed in the run's group outlived its run";
+  // Both are ours once the escapee ends (we are their subreaper): not left to the next test.
+  ::kill(inGroup, SIGKILL);
+  ::kill(escapee, SIGKILL);
+  ::waitpid(escapee, nullptr, 0);
+  ::waitpid(inGroup, nullptr, 0);
+}
+
 // The escaped grandchild keeps the run's environment, or has cleared it (env -i setsid): either
 // way it is the run's, found below the tool while the tool still runs.
 class QuitTest : public LeftoversTest, public ::testing::WithParamInterface<const char*> {};

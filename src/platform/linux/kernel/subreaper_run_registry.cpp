@@ -247,7 +247,12 @@ void SubreaperRunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milli
     // just now (its own children could still be on their way to us). Every process the run left
     // descends from one of our children once the tool has exited, so nothing else need be
     // looked at; the whole process table is read only when the run did leave something.
-    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) return;
+    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) {
+      // Still the group may hold a process below one that left it and carries no mark of the
+      // run, out of the sweep's reach; the tool's zombie keeps the id ours, so it is ended.
+      ::kill(-sweep.runGroup, SIGKILL);
+      return;
+    }
     ::kill(-sweep.runGroup, SIGTERM);
     signalAll(below.processes, SIGTERM);
   }
