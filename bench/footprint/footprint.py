@@ -758,8 +758,8 @@ def report(args, results, desktops):
         print(f"  {k}: {tops} (MiB)")
 
 
-def program(spec):
-    name, sep, path = spec.rpartition("=")
+def program(argument):
+    name, sep, path = argument.rpartition("=")
     return (name if sep else "duruduze-vav"), path
 
 
