@@ -22,7 +22,6 @@ Figures are reported, never asserted. usage: bus_calls.py NAME=EXECUTABLE [NAME=
 
 import argparse
 import os
-import shutil
 import statistics
 import sys
 import tempfile
@@ -227,11 +226,8 @@ def main():
         sys.stdout.flush()
         for d in reversed(desktops):
             d.stop()
-        if ok:
-            shutil.rmtree(workdir, ignore_errors=True)
-        else:
-            print(f"bus_calls: logs kept in {workdir}", file=sys.stderr)
-    return 0 if ok else 1
+        status = footprint.end_run("bus_calls", workdir, ok)
+    return status
 
 
 if __name__ == "__main__":

@@ -758,6 +758,16 @@ def report(args, results, desktops):
         print(f"  {k}: {tops} (MiB)")
 
 
+def end_run(program, workdir, ok, keep=False):
+    """Removes the run's working directory after a good run (unless asked to keep it), keeps it
+    and says where otherwise; returns the exit status."""
+    if ok and not keep:
+        shutil.rmtree(workdir, ignore_errors=True)
+    else:
+        print(f"{program}: logs kept in {workdir}", file=sys.stderr)
+    return 0 if ok else 1
+
+
 def program(argument):
     name, sep, path = argument.rpartition("=")
     return (name if sep else "duruduze-vav"), path
@@ -863,11 +873,8 @@ def main():
         sys.stdout.flush()
         for d in reversed(desktops):
             d.stop()
-        if ok and not args.keep:
-            shutil.rmtree(workdir, ignore_errors=True)
-        else:
-            print(f"footprint: logs kept in {workdir}", file=sys.stderr)
-    return 0 if ok else 1
+        status = end_run("footprint", workdir, ok, keep=args.keep)
+    return status
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@ Figures are reported, never asserted. usage: hardening.py NAME=EXECUTABLE [NAME=
 
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 import threading
@@ -248,11 +247,8 @@ def main():
     except Failure as failure:
         print(f"hardening: {failure}", file=sys.stderr)
     finally:
-        if ok:
-            shutil.rmtree(workdir, ignore_errors=True)
-        else:
-            print(f"hardening: logs kept in {workdir}", file=sys.stderr)
-    return 0 if ok else 1
+        status = footprint.end_run("hardening", workdir, ok)
+    return status
 
 
 if __name__ == "__main__":

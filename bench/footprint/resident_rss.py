@@ -14,7 +14,6 @@ usage: resident_rss.py [--samples 3] [--windows 5] [--settle-seconds 20] NAME=EX
 
 import argparse
 import os
-import shutil
 import statistics
 import sys
 import tempfile
@@ -159,11 +158,8 @@ def main():
     except Failure as failure:
         print(f"resident-rss: {failure}", file=sys.stderr)
     finally:
-        if ok:
-            shutil.rmtree(workdir, ignore_errors=True)
-        else:
-            print(f"resident-rss: logs kept in {workdir}", file=sys.stderr)
-    return 0 if ok else 1
+        status = footprint.end_run("resident-rss", workdir, ok)
+    return status
 
 
 if __name__ == "__main__":

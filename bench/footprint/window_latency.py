@@ -22,7 +22,6 @@ import argparse
 import ctypes
 import os
 import select
-import shutil
 import statistics
 import sys
 import tempfile
@@ -356,11 +355,8 @@ def main():
     except Failure as failure:
         print(f"window-latency: {failure}", file=sys.stderr)
     finally:
-        if ok:
-            shutil.rmtree(workdir, ignore_errors=True)
-        else:
-            print(f"window-latency: logs kept in {workdir}", file=sys.stderr)
-    return 0 if ok else 1
+        status = footprint.end_run("window-latency", workdir, ok)
+    return status
 
 
 if __name__ == "__main__":
