@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class ChildProcesses {
   // to the end and reaps it. At the timeout the group is asked to terminate, then killed after a
   // short grace period. Blocks for at most timeout + grace + a bounded drain time.
   virtual CaptureResult runAndCapture(const CaptureRequest& request) const = 0;
+  // Main thread only. Starts the same run with the same limits and returns at once; the main
+  // thread never waits on the child. `done` runs exactly once, on the main thread and never
+  // within this call, with what runAndCapture would have returned (a launch failure included).
+  // A run still in flight when the service goes is ended without a call.
+  using CaptureDone = std::function<void(CaptureResult)>;
+  virtual void startCapture(const CaptureRequest& request, CaptureDone done) const = 0;
   // Starts a detached child and returns without waiting for it. A failure when it cannot start.
   virtual Result launchDetached(const std::string& executable,
                                 const std::vector<std::string>& arguments) const = 0;

@@ -1,5 +1,6 @@
 #include "fakes/fake_child_processes.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace dv::fakes {
@@ -38,6 +39,29 @@ platform::CaptureResult FakeChildProcesses::runAndCapture(
   }
   if (responder_) return responder_(request);
   return launchFailure("No such file or directory");
+}
+
+void FakeChildProcesses::startCapture(const platform::CaptureRequest& request,
+                                      CaptureDone done) const {
+  journal_.record("processes.startCapture " + describe(request.executable, request.arguments));
+  pending_.push_back({request, std::move(done)});
+}
+
+const platform::CaptureRequest& FakeChildProcesses::pendingRequest(std::size_t index) const {
+  if (index >= pending_.size()) throw std::out_of_range("no such pending run");
+  return pending_[index].request;
+}
+
+void FakeChildProcesses::finishRun(std::size_t index) {
+  if (index >= pending_.size()) throw std::out_of_range("no such pending run");
+  // Out of the list first: the callback may start another run.
+  PendingRun run = std::move(pending_[index]);
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+  run.done(runAndCapture(run.request));
+}
+
+void FakeChildProcesses::finishAllRuns() {
+  while (!pending_.empty()) finishRun(0);
 }
 
 platform::Result FakeChildProcesses::launchDetached(

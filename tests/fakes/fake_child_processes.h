@@ -26,6 +26,8 @@ class FakeChildProcesses : public platform::ChildProcesses {
   explicit FakeChildProcesses(Journal& journal) : journal_(journal) {}
 
   platform::CaptureResult runAndCapture(const platform::CaptureRequest& request) const override;
+  // Held until the test ends it with finishRun, which answers as runAndCapture would then.
+  void startCapture(const platform::CaptureRequest& request, CaptureDone done) const override;
   platform::Result launchDetached(const std::string& executable,
                                   const std::vector<std::string>& arguments) const override;
   // Recorded; runs asked for afterwards fail to launch, as the real service's do.
@@ -37,6 +39,14 @@ class FakeChildProcesses : public platform::ChildProcesses {
   void printNext(std::string text) { answerNext(printed(std::move(text))); }
   void respondWith(Responder responder) { responder_ = std::move(responder); }
   void setDetachedLaunchSucceeds(bool succeeds) { detachedSucceeds_ = succeeds; }
+
+  // Runs started with startCapture and not finished yet, in start order.
+  std::size_t pendingRuns() const { return pending_.size(); }
+  const platform::CaptureRequest& pendingRequest(std::size_t index) const;
+  // Takes the index-th pending run out and ends it with the answer runAndCapture gives now.
+  void finishRun(std::size_t index);
+  // Ends pending runs in start order until none are left (those started meanwhile included).
+  void finishAllRuns();
 
   static platform::CaptureResult printed(std::string text);
   static platform::CaptureResult launchFailure(std::string description);
@@ -52,6 +62,11 @@ class FakeChildProcesses : public platform::ChildProcesses {
   mutable int terminateAllCalls_ = 0;
   mutable std::vector<platform::CaptureRequest> requests_;
   mutable std::vector<DetachedLaunch> detached_;
+  struct PendingRun {
+    platform::CaptureRequest request;
+    CaptureDone done;
+  };
+  mutable std::deque<PendingRun> pending_;
 };
 
 }  // namespace dv::fakes

@@ -118,6 +118,11 @@ class RemappedChildProcesses final : public platform::ChildProcesses {
     mapped.executable = map_(request.executable);
     return real_.runAndCapture(mapped);
   }
+  void startCapture(const platform::CaptureRequest& request, CaptureDone done) const override {
+    auto mapped = request;
+    mapped.executable = map_(request.executable);
+    real_.startCapture(mapped, std::move(done));
+  }
   platform::Result launchDetached(const std::string& executable,
                                   const std::vector<std::string>& arguments) const override {
     return real_.launchDetached(map_(executable), arguments);

@@ -262,7 +262,23 @@ class PosixChildProcesses final : public ChildProcesses {
  public:
   explicit PosixChildProcesses(ChildProcessSupport support)
       : runs_(support.runs ? std::move(support.runs) : makePortableRunRegistry()),
-        exitDescriptor_(std::move(support.exitDescriptor)) {}
+        exitDescriptor_(std::move(support.exitDescriptor)),
+        loop_(std::move(support.loop)) {}
+
+  void startCapture(const CaptureRequest& request, CaptureDone done) const override {
+    if (!loop_) {
+      CaptureResult result;
+      failLaunch(result, ENOSYS);  // nothing to drive the run on
+      // Still never within this call.
+      std::thread([done = std::move(done), result = std::move(result)]() mutable {
+        done(std::move(result));
+      }).detach();
+      return;
+    }
+    auto result = std::make_shared<CaptureResult>();
+    loop_->offload([this, request, result] { *result = runAndCapture(request); },
+                   [result, done = std::move(done)] { done(std::move(*result)); });
+  }
 
   CaptureResult runAndCapture(const CaptureRequest& request) const override {
     CaptureResult result;
@@ -370,6 +386,7 @@ class PosixChildProcesses final : public ChildProcesses {
   // Shared with the detached reaper threads, which may outlive the service.
   const std::shared_ptr<RunRegistry> runs_;
   const std::function<FileDescriptor(pid_t)> exitDescriptor_;
+  const std::shared_ptr<EventLoop> loop_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/posix/event_loop.h"
 #include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
 #include "platform/process_environment.h"
@@ -25,6 +26,9 @@ struct ChildProcessSupport {
   // is none for it. None, or an invalid one: the exit is polled (quickly at first, then at a
   // slow steady pace).
   std::function<FileDescriptor(pid_t)> exitDescriptor;
+  // The main thread's loop, which startCapture's runs are driven on. None: startCapture ends
+  // every run as not started.
+  std::shared_ptr<EventLoop> loop;
 };
 
 // POSIX implementations, shared by every desktop backend and used by tests with real processes.

@@ -41,7 +41,7 @@ class Services final : public LinuxPlatform {
       : bus_(std::move(bus)),
         environment_(posix::makeProcessEnvironment()),
         files_(posix::makeFileSystem()),
-        processes_(kernel::makeChildProcesses()),
+        processes_(kernel::makeChildProcesses(makeMainLoopEvents())),
         bundle_(makeBundle(ownExecutable(), build::kVersion)),
         application_(makeApplication(bus_.get(), [this] { beforeExit(); })),
         statusBar_(makeStatusBar(iconDirectory())),

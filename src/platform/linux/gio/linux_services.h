@@ -21,6 +21,7 @@
 #include "platform/linux/glib/app_identity.h"
 #include "platform/login_item.h"
 #include "platform/pasteboard.h"
+#include "platform/posix/event_loop.h"
 #include "platform/preferences.h"
 #include "platform/report_window.h"
 #include "platform/script_runner.h"
@@ -37,6 +38,8 @@ std::unique_ptr<StatusBar> makeStatusBar(std::optional<std::string> iconDirector
 std::unique_ptr<Application> makeApplication(GDBusConnection* bus,
                                              std::function<void()> beforeExit);
 std::unique_ptr<Workspace> makeWorkspace();
+// The default main context, as the child-process service drives its main-loop runs on it.
+std::shared_ptr<posix::EventLoop> makeMainLoopEvents();
 // Finds the terminal emulator at every execute, from $TERMINAL and PATH as they are then.
 std::unique_ptr<ScriptRunner> makeScriptRunner();
 // The entry `<autostartDirectory>/<kAppId>.desktop`, starting `executable`. An entry left under
