@@ -37,7 +37,9 @@ class GLibSource final : public posix::EventLoop::Source {
   GSource* source_;
 };
 
-void deleteCallback(gpointer data) { delete static_cast<Callback*>(data); }
+void deleteCallback(gpointer data) {
+  delete static_cast<Callback*>(data);
+}
 
 std::unique_ptr<posix::EventLoop::Source> attach(GSource* source, GSourceFunc function,
                                                  Callback callback) {

@@ -1,10 +1,10 @@
 #include "platform/linux/kernel/child_processes.h"
 
+#include <utility>
+
 #include "platform/linux/kernel/process_descriptor.h"
 #include "platform/linux/kernel/subreaper_run_registry.h"
 #include "platform/posix/posix_platform.h"
-
-#include <utility>
 
 namespace dv::platform::kernel {
 
