@@ -12,6 +12,7 @@
 
 #include "platform/linux/kernel/child_processes.h"
 #include "platform/linux/kernel/subreaper.h"
+#include "support/test_event_loop.h"
 
 namespace dv::testing {
 
@@ -19,11 +20,13 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<platform::ChildProcesses> linuxChildProcesses() {
   platform::kernel::becomeSubreaper();
+  if (capturesOnLoop()) return drivenOnLoop(platform::kernel::makeChildProcesses);
   return platform::kernel::makeChildProcesses();
 }
 
 std::unique_ptr<platform::ChildProcesses> linuxPollingChildProcesses() {
   platform::kernel::becomeSubreaper();
+  if (capturesOnLoop()) return drivenOnLoop(platform::kernel::makePollingChildProcesses);
   return platform::kernel::makePollingChildProcesses();
 }
 

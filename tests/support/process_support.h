@@ -21,6 +21,7 @@ namespace dv::testing {
 
 // The child-process service as the program composes it on Linux: this process a subreaper, the
 // kernel's run registry, the tool's exit heard through a process descriptor (`polling`: polled).
+// Where capturesOnLoop(), runAndCapture goes through startCapture on a test loop.
 std::unique_ptr<platform::ChildProcesses> linuxChildProcesses();
 std::unique_ptr<platform::ChildProcesses> linuxPollingChildProcesses();
 

@@ -3,7 +3,7 @@
 // Why not fork: this program is multithreaded, and a forked child of a threaded parent may only
 // call async-signal-safe functions before exec; posix_spawn leaves that to the C library.
 //
-// The capture run is one loop over a pipe and the child's exit, with three deadlines:
+// A capture run watches a pipe and the child's exit, with three deadlines:
 //   timeout      -> SIGTERM to the child's process group, once;
 //   + grace      -> SIGKILL to the group (the tool ignored the request);
 //   exit + drain -> the tool is gone but something it started still holds the pipe: SIGKILL the
@@ -13,7 +13,11 @@
 // reaped.
 // The child is reaped only after the loop. Until then its zombie keeps its pid, and with it the
 // process group id, from being reused, so every signal sent by the loop reaches the tool's group
-// and nobody else. The exit is detected with waitid(WNOWAIT), which leaves the zombie in place.
+// and nobody else. The exit is detected with waitid(WNOWAIT), which leaves the zombie in place
+// (a GLib child watch would reap it at once, which is why the main loop watches a process
+// descriptor instead).
+// runAndCapture waits for those events in ppoll on the calling thread; startCapture has the main
+// loop wait for them, and only an ending that must wait for what the run left goes elsewhere.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +34,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -67,39 +72,50 @@ void failLaunch(CaptureResult& result, int error) {
   result.outOfDescriptors = error == EMFILE || error == ENFILE;
 }
 
-class CaptureLoop {
+// One capture run once its tool is spawned: what it has read, its deadlines and its ending. It
+// reacts to events (output readable, exit heard, time passed) and says what to wait for next;
+// the blocking driver (runToEnd) and the main-loop one (LoopRun) differ only in how they wait.
+class CaptureRun {
  public:
-  CaptureLoop(pid_t pid, FileDescriptor output, const CaptureRequest& request,
-              Clock::time_point start, FileDescriptor exitDescriptor, RunRegistry::Run run)
+  CaptureRun(pid_t pid, FileDescriptor output, const CaptureRequest& request,
+             Clock::time_point start, FileDescriptor exitDescriptor, RunRegistry::Run run)
       : run_(std::move(run)),
         pid_(pid),
         output_(std::move(output)),
         processFd_(std::move(exitDescriptor)),
         maxBytes_(request.maxOutputBytes),
-        terminateAt_(deadlineAfter(start, request.timeout)) {}
+        terminateAt_(deadlineAfter(start, request.timeout)),
+        buffer_(std::make_unique<std::array<char, kReadChunk>>()) {}
 
-  // Whatever happened, the child is reaped when the loop object goes.
-  ~CaptureLoop() { reap(); }
-  CaptureLoop(const CaptureLoop&) = delete;
-  CaptureLoop& operator=(const CaptureLoop&) = delete;
+  // Whatever happened, the child is reaped when the run goes.
+  ~CaptureRun() { reap(); }
+  CaptureRun(const CaptureRun&) = delete;
+  CaptureRun& operator=(const CaptureRun&) = delete;
 
-  void run(CaptureResult& result) {
-    for (;;) {
-      const auto now = Clock::now();
-      applyDeadlines(now, result);
-      if (exited_ && !output_.valid()) break;
-      waitForEvent(now, result);
-    }
-    reap();
-    if (WIFEXITED(waitStatus_)) result.exitStatus = WEXITSTATUS(waitStatus_);
-    if (WIFSIGNALED(waitStatus_)) result.terminatingSignal = WTERMSIG(waitStatus_);
+  // The tool has exited and its output is closed: only the ending is left.
+  bool over() const { return exited_ && !output_.valid(); }
+  // What to wait on: -1 for none.
+  int outputDescriptor() const { return output_.valid() ? output_.get() : -1; }
+  int exitDescriptor() const { return !exited_ && processFd_.valid() ? processFd_.get() : -1; }
+  // No descriptor tells of the exit: it is looked for at every wake (see wakeAt).
+  bool pollingExit() const { return !exited_ && !processFd_.valid(); }
+
+  // When the next deadline (or exit poll) is due; max() when none is.
+  Clock::time_point wakeAt(Clock::time_point now) const {
+    auto wake = Clock::time_point::max();
+    if (!terminated_)
+      wake = terminateAt_;
+    else if (!killed_)
+      wake = killAt_;
+    if (exited_ && output_.valid()) wake = std::min(wake, drainUntil_);
+    if (pollingExit()) wake = std::min(wake, now + exitPoll_);
+    return wake;
   }
 
- private:
-  void applyDeadlines(Clock::time_point now, CaptureResult& result) {
+  void applyDeadlines(Clock::time_point now) {
     if (!terminated_ && now >= terminateAt_) {
       terminated_ = true;
-      result.timedOut = true;
+      result_.timedOut = true;
       // Before the signal: once the tool dies, what it started is ours with nothing to tell
       // that it was this run's.
       if (!gone_ && !exited_) run_->noteDescendants();
@@ -119,82 +135,28 @@ class CaptureLoop {
     }
   }
 
-  void waitForEvent(Clock::time_point now, CaptureResult& result) {
-    auto wakeAt = Clock::time_point::max();
-    if (!terminated_)
-      wakeAt = terminateAt_;
-    else if (!killed_)
-      wakeAt = killAt_;
-    if (exited_ && output_.valid()) wakeAt = std::min(wakeAt, drainUntil_);
-    const bool pollingExit = !exited_ && !processFd_.valid();
-    if (pollingExit) wakeAt = std::min(wakeAt, now + exitPoll_);
-
-    std::array<pollfd, 2> fds{};
-    nfds_t count = 0;
-    int outputIndex = -1;
-    int processIndex = -1;
-    if (output_.valid()) {
-      outputIndex = static_cast<int>(count);
-      fds[count++] = pollfd{output_.get(), POLLIN, 0};
-    }
-    if (!exited_ && processFd_.valid()) {
-      processIndex = static_cast<int>(count);
-      fds[count++] = pollfd{processFd_.get(), POLLIN, 0};
-    }
-
-    timespec wait{};
-    timespec* waitPointer = nullptr;
-    if (wakeAt != Clock::time_point::max()) {
-      const auto left = std::max(Clock::duration::zero(), wakeAt - now);
-      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
-      wait.tv_sec = static_cast<time_t>(secs.count());
-      wait.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - secs).count());
-      waitPointer = &wait;
-    }
-    const int ready = ::ppoll(fds.data(), count, waitPointer, nullptr);
-    if (ready < 0) {
-      // EINTR: the loop recomputes its deadlines and waits again. Anything else (ENOMEM) is
-      // transient; pause briefly rather than spin, and look for the exit directly meanwhile.
-      if (errno != EINTR) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!exited_) checkExited();
-      }
-      return;
-    }
-    if (outputIndex >= 0 && fds[outputIndex].revents != 0) readOnce(result);
-    if (processIndex >= 0 && fds[processIndex].revents != 0) checkExited();
-    if (pollingExit) {
-      checkExited();
-      exitPoll_ = std::min<Clock::duration>(exitPoll_ * 2, kSlowestExitPoll);
-    }
-  }
-
-  void readOnce(CaptureResult& result) {
-    const ssize_t got = ::read(output_.get(), buffer_.data(), buffer_.size());
+  void readOnce() {
+    const ssize_t got = ::read(output_.get(), buffer_->data(), buffer_->size());
     if (got <= 0) {
-      afterRead(got);
+      // End of file, or a read error that ends the output all the same.
+      if (got == 0 || (errno != EINTR && errno != EAGAIN)) output_.reset();
       return;
     }
-    std::string& out = result.output;
+    std::string& out = result_.output;
     const auto read = static_cast<std::size_t>(got);
     std::size_t keep = outOfMemory_ || out.size() >= maxBytes_ ? 0 : maxBytes_ - out.size();
     keep = std::min(keep, read);
     try {
-      out.append(buffer_.data(), keep);
+      out.append(buffer_->data(), keep);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = true;  // keep what we have and drop the rest, like any other excess
       keep = 0;
     }
-    if (keep < read) result.truncated = true;
-  }
-
-  void afterRead(ssize_t got) {
-    if (got > 0) return;
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    output_.reset();  // end of file, or a read error that ends the output all the same
+    if (keep < read) result_.truncated = true;
   }
 
   void checkExited() {
+    if (exited_) return;
     siginfo_t info{};
     for (;;) {
       if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) break;
@@ -209,6 +171,33 @@ class CaptureLoop {
     if (info.si_pid == pid_) markExited();
   }
 
+  // An exit poll that found the tool still running waits twice as long next time, up to a
+  // slow steady pace.
+  void pollExit() {
+    checkExited();
+    exitPoll_ = std::min<Clock::duration>(exitPoll_ * 2, kSlowestExitPoll);
+  }
+
+  // over(): ends what the run left and reaps the tool, when that needs no wait (the run plainly
+  // left nothing). False when it does: endAndReap() is then still to come.
+  bool endAtOnce() {
+    if (!gone_ && run_ && !run_->finishAtOnce()) return false;
+    reap();
+    return true;
+  }
+
+  // Ends what the run left (waiting up to a second for it) and reaps the tool; any thread. A
+  // run left early has its group killed first.
+  void endAndReap() { reap(); }
+
+  // After the ending: the run's outcome.
+  CaptureResult takeResult() {
+    if (WIFEXITED(waitStatus_)) result_.exitStatus = WEXITSTATUS(waitStatus_);
+    if (WIFSIGNALED(waitStatus_)) result_.terminatingSignal = WTERMSIG(waitStatus_);
+    return std::move(result_);
+  }
+
+ private:
   void markExited() {
     exited_ = true;
     drainUntil_ = Clock::now() + kDrainAfterExit;
@@ -226,14 +215,14 @@ class CaptureLoop {
       run_.reset();  // its pid may be another process's by now: nothing of it is signalled again
       return;
     }
-    if (!exited_) signalGroup(SIGKILL);  // only when the loop was left early
+    if (!exited_) signalGroup(SIGKILL);  // only when the run was left early
     gone_ = true;
     // Exited, not reaped: the zombie keeps the group id ours while the leftovers are ended.
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
            errno == EINTR) {
     }
-    run_->finish(kLeftoverBudget);
+    if (run_) run_->finish(kLeftoverBudget);  // at once when finishAtOnce let it go already
     run_.reset();
     while (::waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
     }
@@ -242,6 +231,7 @@ class CaptureLoop {
   std::optional<RunRegistry::Run> run_;
   const pid_t pid_;
   int waitStatus_ = 0;
+  CaptureResult result_;
   FileDescriptor output_;
   FileDescriptor processFd_;
   const std::size_t maxBytes_;
@@ -255,88 +245,219 @@ class CaptureLoop {
   bool gone_ = false;  // reaped, by us or by someone else: signals are off limits
   bool outOfMemory_ = false;
   // Holds one read; a full pipe (64 KiB on Linux) empties in one call.
-  std::array<char, kReadChunk> buffer_;
+  std::unique_ptr<std::array<char, kReadChunk>> buffer_;
 };
+
+// Drives a run on this thread, waiting in ppoll, until its tool is gone and reaped.
+CaptureResult runToEnd(CaptureRun& run) {
+  for (;;) {
+    const auto now = Clock::now();
+    run.applyDeadlines(now);
+    if (run.over()) break;
+    const auto wakeAt = run.wakeAt(now);
+    const bool pollingExit = run.pollingExit();
+
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    int outputIndex = -1;
+    int processIndex = -1;
+    if (const int fd = run.outputDescriptor(); fd >= 0) {
+      outputIndex = static_cast<int>(count);
+      fds[count++] = pollfd{fd, POLLIN, 0};
+    }
+    if (const int fd = run.exitDescriptor(); fd >= 0) {
+      processIndex = static_cast<int>(count);
+      fds[count++] = pollfd{fd, POLLIN, 0};
+    }
+    timespec wait{};
+    timespec* waitPointer = nullptr;
+    if (wakeAt != Clock::time_point::max()) {
+      const auto left = std::max(Clock::duration::zero(), wakeAt - now);
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+      wait.tv_sec = static_cast<time_t>(secs.count());
+      wait.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - secs).count());
+      waitPointer = &wait;
+    }
+    const int ready = ::ppoll(fds.data(), count, waitPointer, nullptr);
+    if (ready < 0) {
+      // EINTR: the loop recomputes its deadlines and waits again. Anything else (ENOMEM) is
+      // transient; pause briefly rather than spin, and look for the exit directly meanwhile.
+      if (errno != EINTR) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        run.checkExited();
+      }
+      continue;
+    }
+    if (outputIndex >= 0 && fds[outputIndex].revents != 0) run.readOnce();
+    if (processIndex >= 0 && fds[processIndex].revents != 0) run.checkExited();
+    if (pollingExit) run.pollExit();
+  }
+  run.endAndReap();
+  return run.takeResult();
+}
+
+// The main-loop runs of one service, main thread only. Each is held here while it waits on the
+// loop, so that the service can end those still in flight when it goes.
+struct LoopRuns;
+
+// Drives a run from the main loop: a watch on its output, one on its exit when it has a
+// descriptor for it, and one timer for its next deadline. The ending, when the run left
+// something that must be waited for, is done on another thread; `done` is called back here.
+class LoopRun : public std::enable_shared_from_this<LoopRun> {
+ public:
+  LoopRun(std::shared_ptr<EventLoop> loop, std::shared_ptr<RunRegistry> runs,
+          std::unique_ptr<CaptureRun> run, CaptureResult failure, ChildProcesses::CaptureDone done)
+      : loop_(std::move(loop)),
+        runs_(std::move(runs)),
+        run_(std::move(run)),
+        failure_(std::move(failure)),
+        done_(std::move(done)) {}
+
+  LoopRun(const LoopRun&) = delete;
+  LoopRun& operator=(const LoopRun&) = delete;
+
+  void start(std::shared_ptr<LoopRuns> list);
+  // The service is going: no callback is called any more, and the run, if still going, ends
+  // with this object.
+  void abandon() {
+    abandoned_ = true;
+    unwatch();
+  }
+
+ private:
+  void watch() {
+    if (const int fd = run_->outputDescriptor(); fd >= 0)
+      output_ = loop_->whenReadable(fd, [this] { event([this] { run_->readOnce(); }); });
+    if (const int fd = run_->exitDescriptor(); fd >= 0)
+      exit_ = loop_->whenReadable(fd, [this] { event([this] { run_->checkExited(); }); });
+    step();
+  }
+
+  void unwatch() {
+    output_.reset();
+    exit_.reset();
+    timer_.reset();
+    timerAt_ = Clock::time_point::max();
+  }
+
+  template <typename Handle>
+  void event(Handle handle) {
+    const bool polling = run_->pollingExit();
+    handle();
+    if (polling) run_->pollExit();
+    step();
+  }
+
+  void step() {
+    const auto now = Clock::now();
+    run_->applyDeadlines(now);
+    if (run_->over()) {
+      end();
+      return;
+    }
+    if (run_->outputDescriptor() < 0) output_.reset();
+    if (run_->exitDescriptor() < 0) exit_.reset();
+    const auto wake = run_->wakeAt(now);
+    if (wake == timerAt_) return;
+    timer_.reset();
+    timerAt_ = wake;
+    if (wake == Clock::time_point::max()) return;
+    timer_ = loop_->at(wake, [this] {
+      timerAt_ = Clock::time_point::max();  // this timer is spent
+      event([] {});
+    });
+  }
+
+  void end();
+
+  void complete() {
+    if (abandoned_) return;
+    ChildProcesses::CaptureDone done = std::move(done_);
+    done(run_ ? run_->takeResult() : std::move(failure_));
+  }
+
+  const std::shared_ptr<EventLoop> loop_;
+  // Outlives run_, whose registration points into it.
+  const std::shared_ptr<RunRegistry> runs_;
+  std::unique_ptr<CaptureRun> run_;  // none: the run did not start, failure_ says why
+  CaptureResult failure_;
+  ChildProcesses::CaptureDone done_;
+  std::shared_ptr<LoopRuns> list_;
+  bool abandoned_ = false;
+  std::unique_ptr<EventLoop::Source> output_;
+  std::unique_ptr<EventLoop::Source> exit_;
+  std::unique_ptr<EventLoop::Source> timer_;
+  Clock::time_point timerAt_ = Clock::time_point::max();
+};
+
+struct LoopRuns {
+  std::set<std::shared_ptr<LoopRun>> inFlight;
+};
+
+void LoopRun::start(std::shared_ptr<LoopRuns> list) {
+  list_ = std::move(list);
+  list_->inFlight.insert(shared_from_this());
+  if (run_) {
+    watch();
+  } else {
+    // Never within startCapture: the caller may not be ready for its answer yet.
+    timer_ = loop_->at(Clock::now(), [this] { end(); });
+  }
+}
+
+void LoopRun::end() {
+  unwatch();
+  std::shared_ptr<LoopRun> self = shared_from_this();
+  list_->inFlight.erase(self);
+  list_.reset();
+  if (!run_ || run_->endAtOnce()) {
+    complete();
+    return;
+  }
+  loop_->offload([self] { self->run_->endAndReap(); }, [self] { self->complete(); });
+}
 
 class PosixChildProcesses final : public ChildProcesses {
  public:
   explicit PosixChildProcesses(ChildProcessSupport support)
       : runs_(support.runs ? std::move(support.runs) : makePortableRunRegistry()),
         exitDescriptor_(std::move(support.exitDescriptor)),
-        loop_(std::move(support.loop)) {}
+        loop_(std::move(support.loop)),
+        loopRuns_(std::make_shared<LoopRuns>()) {}
+
+  // Runs still waiting on the loop end here (their tools killed and reaped) without a call.
+  ~PosixChildProcesses() override {
+    const std::set<std::shared_ptr<LoopRun>> runs = std::move(loopRuns_->inFlight);
+    loopRuns_->inFlight.clear();
+    for (const auto& run : runs) run->abandon();
+  }
+  PosixChildProcesses(const PosixChildProcesses&) = delete;
+  PosixChildProcesses& operator=(const PosixChildProcesses&) = delete;
+
+  CaptureResult runAndCapture(const CaptureRequest& request) const override {
+    CaptureResult failure;
+    std::unique_ptr<CaptureRun> run = launch(request, failure);
+    if (!run) return failure;
+    return runToEnd(*run);
+  }
 
   void startCapture(const CaptureRequest& request, CaptureDone done) const override {
+    CaptureResult failure;
+    std::unique_ptr<CaptureRun> run;
+    if (loop_)
+      run = launch(request, failure);
+    else
+      failLaunch(failure, ENOSYS);  // nothing to drive the run on
     if (!loop_) {
-      CaptureResult result;
-      failLaunch(result, ENOSYS);  // nothing to drive the run on
       // Still never within this call.
-      std::thread([done = std::move(done), result = std::move(result)]() mutable {
-        done(std::move(result));
+      std::thread([done = std::move(done), failure = std::move(failure)]() mutable {
+        done(std::move(failure));
       }).detach();
       return;
     }
-    auto result = std::make_shared<CaptureResult>();
-    loop_->offload([this, request, result] { *result = runAndCapture(request); },
-                   [result, done = std::move(done)] { done(std::move(*result)); });
-  }
-
-  CaptureResult runAndCapture(const CaptureRequest& request) const override {
-    CaptureResult result;
-    const auto start = Clock::now();
-
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-      failLaunch(result, errno);
-      return result;
-    }
-    FileDescriptor readEnd(ends[0]);
-    FileDescriptor writeEnd(ends[1]);
-    if (!moveAboveStandardStreams(readEnd) || !moveAboveStandardStreams(writeEnd)) {
-      failLaunch(result, errno);
-      return result;
-    }
-
-    SpawnFileActions actions;
-    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
-    actions.duplicate(writeEnd.get(), STDOUT_FILENO);
-    if (request.mergeStderr)
-      actions.duplicate(writeEnd.get(), STDERR_FILENO);
-    else
-      actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
-    actions.closeFrom(STDERR_FILENO + 1);
-    SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
-    if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
-      failLaunch(result, error);
-      return result;
-    }
-
-    std::optional<RunRegistry::Run> run = runs_->begin();
-    if (!run) {
-      result.launchError = _("The application is quitting.");
-      return result;
-    }
-    std::vector<std::string> environment = request.environment;
-    environment.push_back(run->marker());
-    CStringVector argv(request.executable, request.arguments);
-    CStringVector envp(environment);
-    pid_t pid = -1;
-    // glibc reports a failed exec (missing file, no permission, bad format) as the return value
-    // and has already reaped the short-lived child by then.
-    const int error = ::posix_spawn(&pid, request.executable.c_str(), actions.get(),
-                                    attributes.get(), argv.get(), envp.get());
-    writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
-    if (error != 0) {
-      // A descriptor the child needed for its standard streams (or the exec itself) was not
-      // to be had: EMFILE or ENFILE, as for the pipe.
-      failLaunch(result, error);
-      return result;
-    }
-    run->spawned(pid);
-    FileDescriptor exitDescriptor = exitDescriptor_ ? exitDescriptor_(pid) : FileDescriptor();
-    CaptureLoop loop(pid, std::move(readEnd), request, start, std::move(exitDescriptor),
-                     std::move(*run));
-    loop.run(result);
-    return result;
+    auto loopRun = std::make_shared<LoopRun>(loop_, runs_, std::move(run), std::move(failure),
+                                             std::move(done));
+    loopRun->start(loopRuns_);
   }
 
   Result launchDetached(const std::string& executable,
@@ -365,6 +486,62 @@ class PosixChildProcesses final : public ChildProcesses {
   void terminateAll() const override { runs_->terminateAll(); }
 
  private:
+  // Spawns the run's tool with its pipe; none, with `failure` saying why, when it did not start.
+  std::unique_ptr<CaptureRun> launch(const CaptureRequest& request, CaptureResult& failure) const {
+    const auto start = Clock::now();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      failLaunch(failure, errno);
+      return nullptr;
+    }
+    FileDescriptor readEnd(ends[0]);
+    FileDescriptor writeEnd(ends[1]);
+    if (!moveAboveStandardStreams(readEnd) || !moveAboveStandardStreams(writeEnd)) {
+      failLaunch(failure, errno);
+      return nullptr;
+    }
+
+    SpawnFileActions actions;
+    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    actions.duplicate(writeEnd.get(), STDOUT_FILENO);
+    if (request.mergeStderr)
+      actions.duplicate(writeEnd.get(), STDERR_FILENO);
+    else
+      actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    actions.closeFrom(STDERR_FILENO + 1);
+    SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
+    if (const int error = actions.error() != 0 ? actions.error() : attributes.error()) {
+      failLaunch(failure, error);
+      return nullptr;
+    }
+
+    std::optional<RunRegistry::Run> run = runs_->begin();
+    if (!run) {
+      failure.launchError = _("The application is quitting.");
+      return nullptr;
+    }
+    std::vector<std::string> environment = request.environment;
+    environment.push_back(run->marker());
+    CStringVector argv(request.executable, request.arguments);
+    CStringVector envp(environment);
+    pid_t pid = -1;
+    // glibc reports a failed exec (missing file, no permission, bad format) as the return value
+    // and has already reaped the short-lived child by then.
+    const int error = ::posix_spawn(&pid, request.executable.c_str(), actions.get(),
+                                    attributes.get(), argv.get(), envp.get());
+    writeEnd.reset();  // only the child writes; our copy would keep EOF from ever coming
+    if (error != 0) {
+      // A descriptor the child needed for its standard streams (or the exec itself) was not
+      // to be had: EMFILE or ENFILE, as for the pipe.
+      failLaunch(failure, error);
+      return nullptr;
+    }
+    run->spawned(pid);
+    FileDescriptor exitDescriptor = exitDescriptor_ ? exitDescriptor_(pid) : FileDescriptor();
+    return std::make_unique<CaptureRun>(pid, std::move(readEnd), request, start,
+                                        std::move(exitDescriptor), std::move(*run));
+  }
+
   // A session of its own (so no terminal signal of ours reaches it), stdio on the null device.
   static pid_t spawnDetached(const std::string& executable,
                              const std::vector<std::string>& arguments) {
@@ -387,6 +564,7 @@ class PosixChildProcesses final : public ChildProcesses {
   const std::shared_ptr<RunRegistry> runs_;
   const std::function<FileDescriptor(pid_t)> exitDescriptor_;
   const std::shared_ptr<EventLoop> loop_;
+  const std::shared_ptr<LoopRuns> loopRuns_;
 };
 
 }  // namespace

@@ -38,6 +38,14 @@ void RunRegistry::Run::finish(std::chrono::milliseconds budget) {
   registry_ = nullptr;
 }
 
+bool RunRegistry::Run::finishAtOnce() {
+  if (registry_ == nullptr) return true;
+  if (!registry_->endLeftoversAtOnce(serial_)) return false;
+  registry_->forget(serial_);
+  registry_ = nullptr;
+  return true;
+}
+
 std::optional<RunRegistry::Run> RunRegistry::begin() {
   const std::optional<std::uint64_t> serial = add();
   if (!serial) return std::nullopt;
@@ -110,6 +118,12 @@ class PortableRunRegistry final : public RunRegistry {
     std::lock_guard lock(mutex_);
     const auto it = live_.find(serial);
     if (it != live_.end() && it->second > 0) ::kill(-it->second, SIGKILL);
+  }
+
+  // Never a wait here: the group is ended without a look.
+  bool endLeftoversAtOnce(std::uint64_t serial) override {
+    endLeftovers(serial, std::chrono::milliseconds(0));
+    return true;
   }
 
   void forget(std::uint64_t serial) override {

@@ -47,6 +47,11 @@ class RunRegistry {
     // and reaps what the run left behind, waiting at most `budget`, and lets the run go. The
     // caller reaps the tool afterwards.
     void finish(std::chrono::milliseconds budget);
+    // finish() without the wait, for a thread that must not block: when the run plainly left
+    // nothing behind (the usual case), ends what may hide in its group, lets the run go and says
+    // true. Otherwise false, and nothing is changed that finish() would not do again: finish()
+    // is still to come.
+    bool finishAtOnce();
 
    private:
     friend class RunRegistry;
@@ -77,6 +82,8 @@ class RunRegistry {
   virtual void noteDescendants(std::uint64_t serial) = 0;
   // As Run::finish, the run still registered; forget() follows.
   virtual void endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) = 0;
+  // As Run::finishAtOnce, the run still registered; forget() follows a true answer.
+  virtual bool endLeftoversAtOnce(std::uint64_t serial) = 0;
   virtual void forget(std::uint64_t serial) = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/posix/posix_platform.h"
 #include "support/process_support.h"
 #include "support/temp_dir.h"
+#include "support/test_event_loop.h"
 
 namespace dv::platform::posix {
 namespace {
@@ -50,7 +51,11 @@ class PortableRunsTest : public ::testing::Test {
 
   testing::TempDir dir;
   const std::string pidFile = dir / "left.pid";
-  std::unique_ptr<ChildProcesses> children = makeChildProcesses();
+  std::unique_ptr<ChildProcesses> children = testing::capturesOnLoop()
+                                                 ? testing::drivenOnLoop([](auto loop) {
+                                                     return makeChildProcesses({{}, {}, loop});
+                                                   })
+                                                 : makeChildProcesses();
 };
 
 // A process left in the tool's group, holding no output, so that the run itself ends at once.

@@ -135,6 +135,7 @@ void SubreaperRunRegistry::noteDescendants(std::uint64_t serial) {
 void SubreaperRunRegistry::forget(std::uint64_t serial) {
   std::lock_guard lock(mutex_);
   stopped_.erase(serial);
+  mustWait_.erase(serial);
   const auto it = live_.find(serial);
   if (it == live_.end()) return;
   ours_.erase(it->second);
@@ -243,11 +244,12 @@ void SubreaperRunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milli
       sweep.signalledGroups.insert(below.groups.begin(), below.groups.end());
     }
     const int alive = sweepLocked(sweep, SIGTERM, children);
+    const bool looked = mustWait_.erase(serial) > 0;
     // The common case, the run left nothing: none of our children is of the run, and none ended
     // just now (its own children could still be on their way to us). Every process the run left
     // descends from one of our children once the tool has exited, so nothing else need be
     // looked at; the whole process table is read only when the run did leave something.
-    if (alive == 0 && sweep.reaped == 0 && below.processes.empty()) {
+    if (alive == 0 && sweep.reaped == 0 && below.processes.empty() && !looked) {
       // Still the group may hold a process below one that left it and carries no mark of the
       // run, out of the sweep's reach; the tool's zombie keeps the id ours, so it is ended.
       ::kill(-sweep.runGroup, SIGKILL);
@@ -277,6 +279,26 @@ void SubreaperRunRegistry::endLeftovers(std::uint64_t serial, std::chrono::milli
       return;
     }
   }
+}
+
+bool SubreaperRunRegistry::endLeftoversAtOnce(std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  const std::vector<pid_t> children = childrenLocked();
+  reapAbandonedLocked(children);
+  const auto it = live_.find(serial);
+  const pid_t group = it != live_.end() ? it->second : 0;
+  if (group <= 0) return true;
+  // A stopped run's noted descendants need the full ending.
+  if (!stopped_.contains(serial)) {
+    Sweep sweep{Scope::oneRun, serial, group, {}};
+    // Counts without signalling; what it reaps is gone for good, so it is remembered below.
+    if (sweepLocked(sweep, 0, children) == 0 && sweep.reaped == 0) {
+      ::kill(-group, SIGKILL);  // as in endLeftovers' common case
+      return true;
+    }
+  }
+  mustWait_.insert(serial);
+  return false;
 }
 
 void SubreaperRunRegistry::terminateAll() {

@@ -59,6 +59,7 @@ class SubreaperRunRegistry final : public posix::RunRegistry {
   void spawned(std::uint64_t serial, pid_t pid) override;
   void noteDescendants(std::uint64_t serial) override;
   void endLeftovers(std::uint64_t serial, std::chrono::milliseconds budget) override;
+  bool endLeftoversAtOnce(std::uint64_t serial) override;
   void forget(std::uint64_t serial) override;
 
  private:
@@ -96,6 +97,9 @@ class SubreaperRunRegistry final : public posix::RunRegistry {
   std::map<pid_t, std::chrono::steady_clock::time_point> zombiesSeen_;
   // serial -> what was below its tool when the run was stopped (noteDescendants).
   std::map<std::uint64_t, RunDescendants> stopped_;
+  // Runs endLeftoversAtOnce found not plainly clean: their endLeftovers takes no shortcut, since
+  // what that look reaped may have had children still on their way to us.
+  std::set<std::uint64_t> mustWait_;
 };
 
 }  // namespace dv::platform::kernel
