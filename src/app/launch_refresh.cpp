@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/app_delegate.h"
+#include "app/run_output.h"
 #include "i18n/i18n.h"
 #include "presentation/bar_title.h"
 #include "reports/decode.h"
@@ -64,37 +65,55 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 // One status run at a time: a tick, an opening or "Refresh now" during a run asks for one
 // follow-up, so a hung tool holds one run and one request, never a pile of them, and what the
-// bar shows is never older than the last request. The background part works only on copies and
-// never touches the controller.
+// bar shows is never older than the last request. The run is driven by the main loop; what
+// decodes its output works only on copies and never touches the controller.
 void AppDelegate::refresh() {
   if (statusRuns_.request()) startRefresh();
 }
 
+namespace {
+
+struct RefreshOutcome {
+  std::optional<reports::Status> status;
+  bool missing = false;
+  std::vector<std::string> searched;  // where the tool was looked for, when it is missing
+  std::string noDescriptor;
+};
+
+// What a finished status run comes to. `found`: whether the tool was there when it started.
+// Reads the file system only when the tool is missing; safe on any thread.
+RefreshOutcome refreshOutcome(const toolbridge::ToolEnvironment& tools, bool found,
+                              platform::CaptureResult result) {
+  RefreshOutcome outcome;
+  std::string output = toolbridge::toolOutput(std::move(result));
+  // A tool that is there but cannot start is as good as none, unless what was missing was a
+  // descriptor of ours: that says nothing about the tool.
+  if (toolbridge::isNoDescriptorFailure(output))
+    outcome.noDescriptor = output.substr(toolbridge::kLaunchFailurePrefix.size());
+  outcome.missing = !found || (outcome.noDescriptor.empty() &&
+                               output.starts_with(toolbridge::kLaunchFailurePrefix));
+  outcome.status = reports::decodeStatus(output);
+  toolbridge::releaseOutput(output);
+  if (outcome.missing) outcome.searched = toolbridge::searchedPlaces(tools);
+  return outcome;
+}
+
+}  // namespace
+
 void AppDelegate::startRefresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal([weak, bg] {
-    const bool found = toolbridge::findGlimmet(bg.tools).has_value();
-    std::string output = toolbridge::runGlimmet(bg.tools, {"--json", "--no-log"}, false,
-                                                toolbridge::kDefaultTimeout);
-    // A tool that is there but cannot start is as good as none, unless what was missing was a
-    // descriptor of ours: that says nothing about the tool.
-    std::string noDescriptor;
-    if (toolbridge::isNoDescriptorFailure(output))
-      noDescriptor = output.substr(toolbridge::kLaunchFailurePrefix.size());
-    const bool missing =
-        !found || (noDescriptor.empty() && output.starts_with(toolbridge::kLaunchFailurePrefix));
-    std::optional<reports::Status> status = reports::decodeStatus(output);
-    toolbridge::releaseOutput(output);
-    std::vector<std::string> searched;
-    if (missing) searched = toolbridge::searchedPlaces(bg.tools);
-    bg.dispatch.asyncMain([weak, status = std::move(status), missing,
-                           searched = std::move(searched),
-                           noDescriptor = std::move(noDescriptor)]() mutable {
-      if (auto self = weak.lock())
-        self->applyRefresh(std::move(status), missing, searched, noDescriptor);
-    });
-  });
+  const bool found = toolbridge::findGlimmet(bg.tools).has_value();
+  auto decode = [tools = bg.tools, found](platform::CaptureResult result) {
+    return refreshOutcome(tools, found, std::move(result));
+  };
+  auto apply = [weak](RefreshOutcome outcome) {
+    if (auto self = weak.lock())
+      self->applyRefresh(std::move(outcome.status), outcome.missing, outcome.searched,
+                         outcome.noDescriptor);
+  };
+  toolbridge::startGlimmet(bg.tools, {"--json", "--no-log"}, false, toolbridge::kDefaultTimeout,
+                           decodeThenApply(bg.dispatch, std::move(decode), std::move(apply)));
 }
 
 // A report that does not decode keeps the one held; the title is redrawn either way. Only a

@@ -26,14 +26,20 @@ void AppDelegate::openDetail(const std::string& title, std::vector<std::string> 
 void AppDelegate::startReport(const std::string& title, std::vector<std::string> arguments) {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal([weak, bg, title, arguments = std::move(arguments)] {
-    // Off the main thread, like the run: a report may be tens of megabytes.
-    std::string text = presentation::withoutDirectionalOverrides(toolbridge::stripANSI(
-        toolbridge::runGlimmetReport(bg.tools, arguments, toolbridge::kDefaultTimeout)));
-    bg.dispatch.asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
-      if (auto self = weak.lock()) self->finishReport(title, std::move(arguments), std::move(text));
+  // Cleaned off the main thread, whatever its size: a report may be tens of megabytes.
+  auto clean = [weak, dispatch = &bg.dispatch, title, arguments](platform::CaptureResult result) {
+    if (weak.expired()) return;
+    dispatch->asyncGlobal([weak, dispatch, title, arguments, result = std::move(result)]() mutable {
+      std::string text = presentation::withoutDirectionalOverrides(toolbridge::stripANSI(
+          toolbridge::reportText(std::move(result), toolbridge::kDefaultTimeout)));
+      dispatch->asyncMain([weak, title, arguments, text = std::move(text)]() mutable {
+        if (auto self = weak.lock())
+          self->finishReport(title, std::move(arguments), std::move(text));
+      });
     });
-  });
+  };
+  toolbridge::startGlimmet(bg.tools, arguments, true, toolbridge::kDefaultTimeout,
+                           std::move(clean));
 }
 
 void AppDelegate::finishReport(const std::string& title, std::vector<std::string> arguments,

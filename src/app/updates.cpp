@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/app_delegate.h"
+#include "app/run_output.h"
 #include "app/url.h"
 #include "i18n/i18n.h"
 #include "presentation/display_text.h"
@@ -24,21 +25,23 @@ void AppDelegate::startUpdateCheck() {
   lastUpdateCheck_ = platform_.systemEvents.sinceBoot();
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  platform_.dispatch.asyncGlobal([weak, bg] {
-    const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
-                                             bg.tools.bundle.appVersion()};
-    std::string output =
-        toolbridge::runGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout);
+  const std::vector<std::string> arguments{"update", "--check", "--json", "--app-version",
+                                           bg.tools.bundle.appVersion()};
+  auto decode = [](platform::CaptureResult result) {
+    std::string output = toolbridge::toolOutput(std::move(result));
     std::optional<reports::UpdateInfo> update = reports::decodeUpdateInfo(output);
     toolbridge::releaseOutput(output);
-    bg.dispatch.asyncMain([weak, update = std::move(update)]() mutable {
-      auto self = weak.lock();
-      if (!self) return;
-      // A check that yields no report changes nothing, not even the menu.
-      if (update) self->applyUpdate(std::move(*update));
-      if (self->updateRuns_.finish()) self->startUpdateCheck();
-    });
-  });
+    return update;
+  };
+  auto apply = [weak](std::optional<reports::UpdateInfo> update) {
+    auto self = weak.lock();
+    if (!self) return;
+    // A check that yields no report changes nothing, not even the menu.
+    if (update) self->applyUpdate(std::move(*update));
+    if (self->updateRuns_.finish()) self->startUpdateCheck();
+  };
+  toolbridge::startGlimmet(bg.tools, arguments, false, toolbridge::kDefaultTimeout,
+                           decodeThenApply(bg.dispatch, std::move(decode), std::move(apply)));
 }
 
 // The update entries come and go with the reports, so every accepted one rebuilds the menu.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "toolbridge/tool_environment.h"
 
 namespace dv::toolbridge {
@@ -39,10 +40,21 @@ std::vector<std::string> searchedPlaces(const ToolEnvironment& env);
 // The tool's executable: findGlimmet's answer, else install location 1. Never fails.
 std::string glimmetPath(const ToolEnvironment& env);
 
-// Runs the tool once and returns its output decoded as UTF-8 (empty for invalid UTF-8), or
-// kLaunchFailurePrefix + a readable description when it cannot start (kNoDescriptorFailure and
-// the system's words when no descriptor was free). Blocks the calling (background) thread; never
-// throws; the exit status is never consulted.
+// Starts one run of the tool from the main thread and returns at once (see
+// ChildProcesses::startCapture): `done` gets what it captured, on the main thread, after the
+// --verbose line was written and a character the size limit cut in two was dropped. Hand the
+// result to toolOutput or reportText for what runGlimmet or runGlimmetReport would return.
+void startGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                  bool mergeStderr, std::chrono::duration<double> timeout,
+                  platform::ChildProcesses::CaptureDone done);
+
+// A finished run's output decoded as UTF-8 (empty for invalid UTF-8), or kLaunchFailurePrefix +
+// a readable description when it did not start (kNoDescriptorFailure and the system's words when
+// no descriptor was free). The exit status is never consulted. Any thread.
+std::string toolOutput(platform::CaptureResult result);
+
+// Runs the tool once and returns toolOutput of the run. Blocks the calling (background) thread;
+// never throws.
 std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                        bool mergeStderr = true,
                        std::chrono::duration<double> timeout = kDefaultTimeout);
@@ -60,9 +72,13 @@ std::string stripANSI(std::string_view text);
 // replaced by U+FFFD. Valid input comes back unchanged.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
-// Runs a text report: standard error interleaved with standard output, decoded lossily, and
-// ended by a line saying so when the output was cut at the size limit or the tool did not
-// finish within `timeout`. A launch failure reads as for runGlimmet.
+// A finished report run as text: its output decoded lossily, and ended by a line saying so when
+// it was cut at the size limit or the tool did not finish within `timeout` (the run's own). A
+// launch failure reads as for toolOutput. Any thread.
+std::string reportText(platform::CaptureResult result, std::chrono::duration<double> timeout);
+
+// Runs a text report (standard error interleaved with standard output) and returns reportText
+// of the run. Blocks the calling (background) thread.
 std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                              std::chrono::duration<double> timeout = kDefaultTimeout);
 

@@ -27,11 +27,11 @@ std::vector<std::string> toolVariables(std::vector<std::string> inherited, const
 }
 
 // One line for --verbose: what ran, how it ended, how long it took and how much it printed.
-std::string runDescription(const platform::CaptureRequest& request,
+std::string runDescription(const std::vector<std::string>& arguments,
                            const platform::CaptureResult& result,
                            std::chrono::steady_clock::duration elapsed) {
   std::string command = "glimmet";
-  for (const std::string& argument : request.arguments) command += " " + argument;
+  for (const std::string& argument : arguments) command += " " + argument;
   if (result.launchError) {
     // TRANSLATORS: a --verbose line; {0} is the command line, {1} why it did not start.
     return i18n::fill(_("ran {0}: not started ({1})"), {command, *result.launchError});
@@ -56,9 +56,9 @@ std::string runDescription(const platform::CaptureRequest& request,
                     {command, ending, seconds, std::to_string(bytes)});
 }
 
-platform::CaptureResult capture(const ToolEnvironment& env,
-                                const std::vector<std::string>& arguments, bool mergeStderr,
-                                std::chrono::duration<double> timeout) {
+platform::CaptureRequest toolRequest(const ToolEnvironment& env,
+                                     const std::vector<std::string>& arguments, bool mergeStderr,
+                                     std::chrono::duration<double> timeout) {
   platform::CaptureRequest request;
   request.executable = glimmetPath(env);
   request.arguments = arguments;
@@ -67,14 +67,25 @@ platform::CaptureResult capture(const ToolEnvironment& env,
       toolVariables(env.process.variables(), home, toolSearchPath(home, env.directories));
   request.mergeStderr = mergeStderr;
   request.timeout = timeout;
+  return request;
+}
 
-  const auto started = std::chrono::steady_clock::now();
-  platform::CaptureResult result = env.children.runAndCapture(request);
-  if (env.verboseLog != nullptr) {
-    env.verboseLog->line(
-        runDescription(request, result, std::chrono::steady_clock::now() - started));
+// What every run goes through once it has ended, however it was waited for.
+void afterRun(const platform::Log* verboseLog, const std::vector<std::string>& arguments,
+              std::chrono::steady_clock::time_point started, platform::CaptureResult& result) {
+  if (verboseLog != nullptr) {
+    verboseLog->line(runDescription(arguments, result, std::chrono::steady_clock::now() - started));
   }
   if (!result.launchError && result.truncated) dropCutCharacter(result.output);
+}
+
+platform::CaptureResult capture(const ToolEnvironment& env,
+                                const std::vector<std::string>& arguments, bool mergeStderr,
+                                std::chrono::duration<double> timeout) {
+  const platform::CaptureRequest request = toolRequest(env, arguments, mergeStderr, timeout);
+  const auto started = std::chrono::steady_clock::now();
+  platform::CaptureResult result = env.children.runAndCapture(request);
+  afterRun(env.verboseLog, arguments, started, result);
   return result;
 }
 
@@ -124,19 +135,30 @@ bool isNoDescriptorFailure(std::string_view output) {
          output.substr(kLaunchFailurePrefix.size()).starts_with(kNoDescriptorFailure);
 }
 
-std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
-                       bool mergeStderr, std::chrono::duration<double> timeout) {
-  platform::CaptureResult result = capture(env, arguments, mergeStderr, timeout);
+void startGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                  bool mergeStderr, std::chrono::duration<double> timeout,
+                  platform::ChildProcesses::CaptureDone done) {
+  const platform::CaptureRequest request = toolRequest(env, arguments, mergeStderr, timeout);
+  // Only the log's own line needs the arguments again.
+  std::vector<std::string> described;
+  if (env.verboseLog != nullptr) described = arguments;
+  env.children.startCapture(request, [verboseLog = env.verboseLog, described = std::move(described),
+                                      started = std::chrono::steady_clock::now(),
+                                      done = std::move(done)](platform::CaptureResult result) {
+    afterRun(verboseLog, described, started, result);
+    done(std::move(result));
+  });
+}
+
+std::string toolOutput(platform::CaptureResult result) {
   if (result.launchError) return launchFailure(result);
   // Decoded only now that it is complete: a character split across reads is whole again.
   if (!isValidUtf8(result.output)) return {};
   return std::move(result.output);
 }
 
-std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::string>& arguments,
-                             std::chrono::duration<double> timeout) {
+std::string reportText(platform::CaptureResult result, std::chrono::duration<double> timeout) {
   const platform::CaptureRequest limits;
-  const platform::CaptureResult result = capture(env, arguments, true, timeout);
   if (result.launchError) return launchFailure(result);
   std::string text = decodeUtf8Lossy(result.output);
   // A report that went on past its end says so on lines of its own.
@@ -147,6 +169,16 @@ std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::
   if (result.truncated) addLine(reportCutNote(limits.maxOutputBytes));
   if (result.timedOut) addLine(reportTimeoutNote(timeout));
   return text;
+}
+
+std::string runGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                       bool mergeStderr, std::chrono::duration<double> timeout) {
+  return toolOutput(capture(env, arguments, mergeStderr, timeout));
+}
+
+std::string runGlimmetReport(const ToolEnvironment& env, const std::vector<std::string>& arguments,
+                             std::chrono::duration<double> timeout) {
+  return reportText(capture(env, arguments, true, timeout), timeout);
 }
 
 }  // namespace dv::toolbridge

@@ -76,19 +76,19 @@ class ControllerTest : public ::testing::Test {
   // Launches and lets the first refresh, the first update check and the probe finish.
   void launchAndSettle() {
     launch();
-    fake.dispatch.runUntilIdle();
+    fake.runUntilIdle();
   }
 
   // One refresh from start to finish, as the "Refresh now" entry starts it.
   void refreshNow() {
     delegate->refreshNow();
-    fake.dispatch.runUntilIdle();
+    fake.runUntilIdle();
   }
 
   // Runs the controller's repeating timer with this interval and everything it queued.
   void tick(double seconds) {
     fake.dispatch.fireTimer(platform::Seconds{seconds});
-    fake.dispatch.runUntilIdle();
+    fake.runUntilIdle();
   }
 
   fakes::FakePlatform fake;

@@ -213,7 +213,7 @@ TEST_F(FirstRunTest, FileInTheWayOfTheInstallDirectoryStopsQuietly) {
 
 TEST_F(FirstRunTest, TheInstalledCopyIsTheOneTheFirstRefreshRuns) {
   launch();
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   ASSERT_EQ(fake.processes.requests().size(), 1u);
   EXPECT_EQ(fake.processes.requests()[0].executable, kInstalledTool);
 }

@@ -1,18 +1,53 @@
 // The controller against real stand-ins for the tool: small shell scripts run as child
 // processes in a temporary home directory.
 
+#include <glib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "controller_test.h"
+#include "platform/linux/gio/linux_services.h"
 #include "platform/linux/kernel/child_processes.h"
 #include "platform/linux/kernel/subreaper.h"
 #include "platform/posix/posix_platform.h"
 
 namespace dv::testing {
 namespace {
+
+// The real service, keeping count of the runs it has not answered yet so that the test knows
+// when they have all ended.
+class CountedChildProcesses final : public platform::ChildProcesses {
+ public:
+  explicit CountedChildProcesses(std::unique_ptr<platform::ChildProcesses> real)
+      : real_(std::move(real)) {}
+
+  std::size_t inFlight() const { return *inFlight_; }
+
+  platform::CaptureResult runAndCapture(const platform::CaptureRequest& request) const override {
+    return real_->runAndCapture(request);
+  }
+  void startCapture(const platform::CaptureRequest& request, CaptureDone done) const override {
+    ++*inFlight_;
+    real_->startCapture(
+        request, [inFlight = inFlight_, done = std::move(done)](platform::CaptureResult result) {
+          --*inFlight;  // first: `done` may start the next run
+          done(std::move(result));
+        });
+  }
+  platform::Result launchDetached(const std::string& executable,
+                                  const std::vector<std::string>& arguments) const override {
+    return real_->launchDetached(executable, arguments);
+  }
+  void terminateAll() const override { real_->terminateAll(); }
+
+ private:
+  std::unique_ptr<platform::ChildProcesses> real_;
+  std::shared_ptr<std::size_t> inFlight_ = std::make_shared<std::size_t>(0);
+};
 
 class FixtureToolTest : public ControllerTest {
  public:
@@ -25,7 +60,10 @@ class FixtureToolTest : public ControllerTest {
     fake.useRealFiles(platform::posix::makeFileSystem());
     // As the program composes them.
     platform::kernel::becomeSubreaper();
-    fake.useRealProcesses(platform::kernel::makeChildProcesses());
+    auto processes = std::make_unique<CountedChildProcesses>(
+        platform::kernel::makeChildProcesses(platform::gio::makeMainLoopEvents()));
+    processes_ = processes.get();
+    fake.useRealProcesses(std::move(processes));
   }
   ~FixtureToolTest() override {
     delegate.reset();
@@ -41,14 +79,26 @@ class FixtureToolTest : public ControllerTest {
     std::filesystem::permissions(bin / "glimmet", std::filesystem::perms(0755));
   }
 
-  // Launches and lets only the first refresh finish.
+  // Runs the main loop and the queues until every run started has ended and nothing is queued.
+  void settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (processes_->inFlight() > 0 || fake.dispatch.pendingBackground() > 0 ||
+           fake.dispatch.pendingMain() > 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the runs did not end";
+      fake.dispatch.runUntilIdle();
+      if (!g_main_context_iteration(nullptr, FALSE))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // Launches and lets the first refresh (and the first update check) finish.
   void launchAndRefresh() {
     launch();
-    fake.dispatch.runBackground(0);
-    fake.dispatch.drainMain();
+    settle();
   }
 
   std::filesystem::path home_;
+  CountedChildProcesses* processes_ = nullptr;
 };
 
 const char* kStatus =
@@ -77,7 +127,8 @@ TEST_F(FixtureToolTest, BannerBeforeTheDocumentKeepsTheHeldReport) {
 
   installTool(std::string("echo 'glimmet 2.0 starting'\nprintf '%s' '") +
               R"({"verdict":"active","earnings":{"today_usd":"9","lifetime_usd":"9"}})" + "'\n");
-  refreshNow();
+  delegate->refreshNow();
+  settle();
   EXPECT_EQ(delegate->lastStatus(), held);
   EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($1.23 today \u00B7 $45.60)");
 }
@@ -95,11 +146,9 @@ TEST_F(FixtureToolTest, ReportShowsInterleavedErrorOutputWithoutColourCodes) {
       "  echo 'rate limited' >&2\n"
       "  printf 'ad two\\n'\n"
       "fi\n");
-  launch();
-  fake.dispatch.runAllBackground();
-  fake.dispatch.drainMain();
+  launchAndRefresh();
   delegate->showHistory();
-  fake.dispatch.runUntilIdle();
+  settle();
   EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 ad history");
   EXPECT_EQ(fake.reportWindows.text(), "ad one\nrate limited\nad two\n");
 }

@@ -18,6 +18,7 @@ TEST_F(ControllerTest, ConstructionBuildsTheHiddenReportWindowAndNothingElse) {
   EXPECT_FALSE(fake.reportWindows.visible());
   EXPECT_EQ(fake.statusBar.itemsMade(), 0);
   EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
 }
 
 TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
@@ -45,9 +46,10 @@ TEST_F(ControllerTest, LaunchRunsItsStepsInOrder) {
   EXPECT_EQ(rest, (std::vector<std::string>{
                       "statusBar.makeStatusItem", "statusItem.setTitle Zavorido (\u2026)",
                       "statusItem.attachMenu", "statusItem.setMenuItems",
-                      "dispatch.asyncGlobal",  // refresh
+                      "processes.startCapture /home/tester/.local/bin/glimmet --json --no-log",
                       "dispatch.scheduleRepeating 60.000000",
-                      "dispatch.asyncGlobal",  // update check
+                      "processes.startCapture /home/tester/.local/bin/glimmet update --check "
+                      "--json --app-version 1.2.3",
                       "dispatch.scheduleRepeating 21600.000000",
                       "dispatch.asyncGlobal",  // python probe
                   }));
@@ -65,10 +67,11 @@ TEST_F(ControllerTest, LaunchShowsThePlaceholderDim) {
 
 TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   launch();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 3u);
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
   EXPECT_EQ(fake.dispatch.timerIntervals(), (std::vector<Seconds>{Seconds{60}, Seconds{21600}}));
 
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   ASSERT_EQ(fake.processes.requests().size(), 1u);
   const platform::CaptureRequest& status = fake.processes.requests()[0];
   EXPECT_EQ(status.executable, kInstalledTool);
@@ -76,7 +79,7 @@ TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
   EXPECT_FALSE(status.mergeStderr);
   EXPECT_EQ(status.timeout, Seconds{20});
 
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   ASSERT_EQ(fake.processes.requests().size(), 2u);
   const platform::CaptureRequest& update = fake.processes.requests()[1];
   EXPECT_EQ(update.arguments,
@@ -86,6 +89,7 @@ TEST_F(ControllerTest, LaunchQueuesOneRefreshThenOneUpdateCheckThenTheProbe) {
 
   // The probe looks at the file system only.
   fake.dispatch.runBackground(0);
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
   EXPECT_EQ(fake.processes.requests().size(), 2u);
 }
 
@@ -94,13 +98,13 @@ TEST_F(ControllerTest, TimersRefreshEveryMinuteAndCheckForUpdatesEverySixHours) 
   const std::size_t before = fake.processes.requests().size();
 
   EXPECT_EQ(fake.dispatch.fireTimer(Seconds{60}), 1);
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  fake.dispatch.runUntilIdle();
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
+  fake.runUntilIdle();
   ASSERT_EQ(fake.processes.requests().size(), before + 1);
   EXPECT_EQ(fake.processes.requests().back().arguments.front(), "--json");
 
   EXPECT_EQ(fake.dispatch.fireTimer(Seconds{21600}), 1);
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   ASSERT_EQ(fake.processes.requests().size(), before + 2);
   EXPECT_EQ(fake.processes.requests().back().arguments.front(), "update");
 }
@@ -110,6 +114,7 @@ TEST_F(ControllerTest, TimersDoNothingOnceTheControllerIsGone) {
   delegate.reset();
   fake.dispatch.fireTimer(Seconds{60});
   fake.dispatch.fireTimer(Seconds{21600});
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
   EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
   EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
 }
@@ -119,14 +124,14 @@ TEST_F(ControllerTest, OpeningTheMenuRebuildsItAndStartsARefresh) {
   const int rebuilds = fake.statusBar.setMenuItemsCalls();
   fake.statusBar.openMenu();
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), rebuilds + 1);
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
 }
 
 TEST_F(ControllerTest, RefreshNowEntryStartsARefresh) {
   launchAndSettle();
   ASSERT_TRUE(fake.statusBar.choose("Refresh now"));
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  fake.dispatch.runBackground(0);
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
+  fake.processes.finishRun(0);
   EXPECT_EQ(fake.processes.requests().back().arguments,
             (std::vector<std::string>{"--json", "--no-log"}));
 }
@@ -135,7 +140,8 @@ TEST_F(ControllerTest, QuitTerminatesAtOnceEvenWithARunPending) {
   launch();
   ASSERT_TRUE(fake.statusBar.choose("Quit Duruduze Vav"));
   EXPECT_EQ(fake.application.terminations, 1);
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 3u);  // not waited for
+  EXPECT_EQ(fake.processes.pendingRuns(), 2u);  // not waited for
+  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);
 }
 
 TEST_F(ControllerTest, QuitEndsTheToolRunsBeforeTheApplication) {

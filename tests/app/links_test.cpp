@@ -50,7 +50,7 @@ TEST_F(ControllerTest, AdLinkIsReadFromTheNewestReport) {
   launchAndSettle();
   fake.statusBar.openMenu();  // built with the old ad
   toolPrintsStatus(statusJson("1", "2", R"("ad_text":"New","ad_url":"https://new.example")"));
-  fake.dispatch.runUntilIdle();  // the refresh the opening started
+  fake.runUntilIdle();  // the refresh the opening started
   fake.statusBar.activate("openAd");
   EXPECT_EQ(fake.workspace.opened, (std::vector<std::string>{"https://new.example"}));
 

@@ -198,7 +198,7 @@ TEST_P(OpeningTest, BuildsTheMenuOnceAndReadsEachSettingOnce) {
 
   toolPrintsStatus(GetParam().statusAfter);
   fake.statusBar.openMenu();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
 
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls() - builds, GetParam().builds);
   EXPECT_EQ(fake.preferences.reads, 1);
@@ -220,7 +220,7 @@ TEST_F(ControllerTest, SettingsChangedOutsideShowAfterAnOpening) {
   toolPrintsStatus(statusJson("1.23", "45.60"));
   launchAndSettle();
   fake.statusBar.openMenu();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
 
   fake.preferences.values["displayMode"] = "today";
   tick(60);
@@ -232,7 +232,7 @@ TEST_F(ControllerTest, SettingsChangedOutsideShowAfterAnOpening) {
   const platform::MenuItem* login = fake.statusBar.findItem("Launch at login");
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->state, platform::MenuItemState::on);
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.statusBar.lastTitle().title, "$45.60");
 
   // A choice made in the open menu is drawn at once, and its refresh keeps it.
@@ -240,7 +240,7 @@ TEST_F(ControllerTest, SettingsChangedOutsideShowAfterAnOpening) {
   fake.statusBar.activate("selectMode", "today");
   EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
   fake.statusBar.activate("toggleLogin");
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.statusBar.lastTitle().title, "$1.23 today");
   login = fake.statusBar.findItem("Launch at login");
   ASSERT_NE(login, nullptr);

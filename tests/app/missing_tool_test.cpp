@@ -21,7 +21,7 @@ TEST_F(MissingToolTest, NoToolAnywhereSaysSoInTheHeaderAndOnceInTheLog) {
   make(entry::linuxSettings(kSiteURL, kSiteName));
   launch();
   EXPECT_EQ(header(), "loading\u2026 \u00b7 health \u2014");  // nothing known yet
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(header(), kNotFound);
   EXPECT_EQ(
       fake.log.lines(),

@@ -211,7 +211,7 @@ TEST_F(PythonProbeTest, LaterDoesNothing) {
 TEST_F(PythonProbeTest, ProbeDoesNothingOnceTheControllerIsGone) {
   launch();
   delegate.reset();
-  fake.dispatch.runBackground(2);
+  fake.dispatch.runBackground(0);
   EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
   fake.dispatch.drainMain();
   EXPECT_TRUE(fake.alerts.shown().empty());
@@ -219,7 +219,7 @@ TEST_F(PythonProbeTest, ProbeDoesNothingOnceTheControllerIsGone) {
 
 TEST_F(PythonProbeTest, OfferDroppedWhenTheControllerGoesBeforeTheHandBack) {
   launch();
-  fake.dispatch.runBackground(2);
+  fake.dispatch.runBackground(0);
   ASSERT_EQ(fake.dispatch.pendingMain(), 1u);
   delegate.reset();
   fake.dispatch.drainMain();

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "controller_test.h"
+#include "toolbridge/tool_output.h"
 
 namespace dv::testing {
 namespace {
@@ -84,38 +87,104 @@ TEST_F(ControllerTest, ReportWithAnEarningsErrorIsStoredButShownOffline) {
 // order: the report of the later request is the one left stored.
 TEST_F(ControllerTest, ARefreshDuringARunFollowsItAndItsReportIsTheOneLeft) {
   launch();
-  fake.dispatch.runBackground(2);  // the probe, out of the way
-  fake.dispatch.runBackground(1);  // the update check
+  fake.dispatch.runBackground(0);  // the probe, out of the way
+  fake.processes.finishRun(1);     // the update check
   fake.dispatch.drainMain();
   delegate->refreshNow();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);  // only the launch refresh
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);  // only the launch refresh
 
   fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("1.00", "10.00")));
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   fake.dispatch.drainMain();
   EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "1.00");
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);  // the follow-up, started only now
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);  // the follow-up, started only now
 
   fake.processes.answerNext(fakes::FakeChildProcesses::printed(statusJson("2.00", "20.00")));
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   ASSERT_TRUE(delegate->lastStatus());
   EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "2.00");
   EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($2.00 today \u00B7 $20.00)");
   EXPECT_EQ(fake.processes.requests().size(), 3u);  // two refreshes and the update check
 }
 
+// A status document is decoded as its run ends, on the main thread, with no thread hop; only
+// one large enough to stall the main loop is decoded on a background thread. Either way it is
+// applied, and the run's turn lasts until then.
+struct DocumentSize {
+  friend void PrintTo(const DocumentSize& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::size_t bytes;  // padded with trailing white space to this size (0: as it is)
+  bool offMainThread;
+};
+
+class DocumentSizeTest : public ControllerTest,
+                         public ::testing::WithParamInterface<DocumentSize> {};
+
+TEST_P(DocumentSizeTest, IsDecodedOffTheMainThreadOnlyWhenLarge) {
+  std::string document = statusJson("3.00", "30.00");
+  document.resize(std::max(document.size(), GetParam().bytes), ' ');
+  toolPrintsStatus(document);
+  launch();
+  fake.dispatch.runBackground(0);  // the probe, out of the way
+  const std::size_t drawn = fake.statusBar.titles().size();
+
+  fake.processes.finishRun(0);  // the refresh; the update check stays in flight
+  if (GetParam().offMainThread) {
+    EXPECT_FALSE(delegate->lastStatus());
+    EXPECT_EQ(fake.statusBar.titles().size(), drawn);
+    ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+    delegate->refreshNow();  // asked for while the document decodes: it waits its turn
+    fake.dispatch.runBackground(0);
+    EXPECT_EQ(fake.statusBar.titles().size(), drawn);  // decoded, handed back, not applied yet
+    EXPECT_EQ(fake.processes.pendingRuns(), 1u);
+    ASSERT_EQ(fake.dispatch.pendingMain(), 1u);
+    fake.dispatch.drainMain();
+    EXPECT_EQ(fake.processes.pendingRuns(), 2u);  // the follow-up starts once it is applied
+  } else {
+    EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
+    EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
+  }
+  ASSERT_TRUE(delegate->lastStatus());
+  EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "3.00");
+  ASSERT_EQ(fake.statusBar.titles().size(), drawn + 1);
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($3.00 today \u00B7 $30.00)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DocumentSizeTest,
+    ::testing::Values(DocumentSize{"Small", 0, false},
+                      DocumentSize{"AtTheLimit", toolbridge::kLargeOutput, false},
+                      DocumentSize{"OneByteOver", toolbridge::kLargeOutput + 1, true},
+                      DocumentSize{"SeveralMebibytes", 5 * toolbridge::kLargeOutput, true}),
+    [](const ::testing::TestParamInfo<DocumentSize>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(ControllerTest, ALargeDocumentDecodedAfterTheControllerIsGoneIsDropped) {
+  toolPrintsStatus(statusJson("3.00", "30.00") + std::string(toolbridge::kLargeOutput, ' '));
+  launch();
+  fake.processes.finishRun(0);
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);  // the probe and the decoding
+  const std::weak_ptr<app::AppDelegate> weak = delegate;
+  delegate.reset();
+  EXPECT_TRUE(weak.expired());
+  const std::size_t drawn = fake.statusBar.titles().size();
+  fake.runUntilIdle();
+  EXPECT_EQ(fake.statusBar.titles().size(), drawn);
+}
+
 TEST_F(ControllerTest, ResultArrivingAfterTheControllerIsGoneIsDropped) {
   toolPrintsStatus(statusJson("1.23", "45.60"));
   toolPrintsUpdate(R"({"update_available":true})");
-  launch();
-  fake.dispatch.runBackground(0);  // the tool ran; its result waits on the main queue
+  launch();  // the refresh and the update check are in flight
   const std::weak_ptr<app::AppDelegate> weak = delegate;
   delegate.reset();
-  EXPECT_TRUE(weak.expired());  // nothing queued keeps the controller alive
+  EXPECT_TRUE(weak.expired());  // nothing in flight or queued keeps the controller alive
 
   const std::size_t titles = fake.statusBar.titles().size();
   const int rebuilds = fake.statusBar.setMenuItemsCalls();
-  fake.dispatch.runUntilIdle();  // the result, the update check and the probe
+  fake.runUntilIdle();  // both runs end, then the probe
+  EXPECT_EQ(fake.processes.requests().size(), 2u);
 
   EXPECT_EQ(fake.statusBar.titles().size(), titles);
   EXPECT_EQ(fake.statusBar.setMenuItemsCalls(), rebuilds);
@@ -131,7 +200,7 @@ TEST_F(ControllerTest, AStatusReportArrivingWhileTheMenuIsOpenUpdatesItToo) {
   // Built from the report held when it opened.
   ASSERT_NE(fake.statusBar.findItem("Today\t$1.23"), nullptr);
   toolPrintsStatus(statusJson("2.50", "46.87"));
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_NE(fake.statusBar.findItem("Today\t$2.50"), nullptr);
   EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($2.50 today \u00B7 $46.87)");
 }

@@ -24,14 +24,19 @@ TEST_P(ReportActionTest, ShowsTheRunningNoticeThenTheCleanedOutput) {
   EXPECT_EQ(fake.reportWindows.shown()[0],
             (fakes::ShownReport{"Zavorido \u2014 \u2026",
                                 std::string("Running glimmet ") + c.argument + "\u2026", true}));
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  EXPECT_EQ(fake.processes.requests().size(), runs);  // not on the main thread
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
+  EXPECT_EQ(fake.processes.requests().size(), runs);  // started, not waited for
 
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   const platform::CaptureRequest& request = fake.processes.requests().back();
   EXPECT_EQ(request.arguments, (std::vector<std::string>{c.argument}));
   EXPECT_TRUE(request.mergeStderr);
   EXPECT_EQ(request.timeout, platform::Seconds{20});
+  // The text is cleaned off the main thread, then shown from it.
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+  EXPECT_EQ(fake.reportWindows.shown().size(), 1u);
+  fake.dispatch.runBackground(0);
+  EXPECT_EQ(fake.reportWindows.shown().size(), 1u);
   fake.dispatch.drainMain();
 
   ASSERT_EQ(fake.reportWindows.shown().size(), 2u);
@@ -65,7 +70,7 @@ TEST_P(ReportBodyTest, ShowsWhatIsLeftAfterCleaning) {
   toolOutputs["daily"] = GetParam().output;
   launchAndSettle();
   delegate->showDaily();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.text(), GetParam().body);
 }
 
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerTest, ToolThatCannotStartShowsTheFailureAsTheReport) {
   launchAndSettle();
   delegate->showStatus();  // no output scripted for "auth": the launch fails
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 status & auth");
   EXPECT_TRUE(fake.reportWindows.text().starts_with("Couldn't run glimmet:\n"));
 }
@@ -103,13 +108,13 @@ TEST_F(ControllerTest, OneWindowServesEveryReportAndComesBackAfterClosing) {
   toolOutputs["yearly"] = "y";
   launchAndSettle();
   delegate->showWeekly();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   fake.reportWindows.close();
   ASSERT_FALSE(fake.reportWindows.visible());
 
   delegate->showYearly();
   EXPECT_TRUE(fake.reportWindows.visible());
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.text(), "y");
   ASSERT_EQ(fake.reportWindows.layouts().size(), 1u);
   EXPECT_EQ(fake.reportWindows.layouts()[0], platform::ReportWindowLayout{});
@@ -130,12 +135,12 @@ TEST_F(ControllerTest, ReportsFinishingInEitherOrderLeaveTheOneAskedForLast) {
     delegate->showDaily();
     delegate->showWeekly();
     EXPECT_EQ(fake.reportWindows.text(), "Running glimmet weekly\u2026");
-    ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);
+    ASSERT_EQ(fake.processes.pendingRuns(), 2u);
 
-    fake.dispatch.runBackground(olderFinishesFirst ? 0 : 1);
-    fake.dispatch.drainMain();
-    fake.dispatch.runBackground(0);
-    fake.dispatch.drainMain();
+    fake.processes.finishRun(olderFinishesFirst ? 0 : 1);
+    fake.dispatch.runUntilIdle();
+    fake.processes.finishRun(0);
+    fake.dispatch.runUntilIdle();
     EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 weekly");
     EXPECT_EQ(fake.reportWindows.text(), "weekly chart");
   }
@@ -146,7 +151,7 @@ TEST_F(ControllerTest, WindowWithoutATitleStillShowsTheText) {
   toolOutputs["earnings"] = "$1.23";
   launchAndSettle();
   delegate->showEarnings();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_TRUE(fake.journal.withPrefix("reportWindow.setTitle").empty());
   EXPECT_EQ(fake.reportWindows.text(), "$1.23");
   EXPECT_TRUE(fake.reportWindows.visible());
@@ -156,7 +161,8 @@ TEST_F(ControllerTest, ReportArrivingAfterTheControllerIsGoneIsDropped) {
   toolOutputs["history"] = "h";
   launchAndSettle();
   delegate->showHistory();
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
+  fake.dispatch.runBackground(0);  // cleaned; the text waits on the main queue
   delegate.reset();
   fake.dispatch.drainMain();
   EXPECT_EQ(fake.reportWindows.shown().size(), 1u);  // the running notice only
@@ -172,7 +178,7 @@ TEST_F(ControllerTest, WindowClosedWhileItsReportRunsStaysClosed) {
   delegate->showEarnings();
   fake.reportWindows.close();
   const std::size_t shown = fake.reportWindows.shown().size();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_FALSE(fake.reportWindows.visible());
   EXPECT_EQ(fake.reportWindows.shown().size(), shown);
   EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 earnings");
@@ -181,7 +187,7 @@ TEST_F(ControllerTest, WindowClosedWhileItsReportRunsStaysClosed) {
   // Left open, the window shows the report as it comes.
   delegate->showDaily();
   EXPECT_TRUE(fake.reportWindows.visible());
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_TRUE(fake.reportWindows.visible());
   ASSERT_EQ(fake.reportWindows.shown().size(), shown + 2);
   EXPECT_EQ(fake.reportWindows.shown().back(),

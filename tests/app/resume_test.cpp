@@ -21,7 +21,7 @@ class ResumeTest : public ControllerTest {
   void sleepFor(double seconds) {
     fake.systemEvents.clock += std::chrono::duration<double>(seconds);
     fake.systemEvents.resume();
-    fake.dispatch.runUntilIdle();
+    fake.runUntilIdle();
   }
 };
 
@@ -51,11 +51,11 @@ TEST_F(ResumeTest, ASleepPastTheSixHourCheckChecksToo) {
 TEST_F(ResumeTest, NothingHappensWithoutAResumeOrAfterTheControllerIsGone) {
   launchAndSettle();
   fake.systemEvents.clock += std::chrono::duration<double>(7 * 3600.0);
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(runs("--json"), 1u);
   delegate.reset();
   fake.systemEvents.resume();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(runs("--json"), 1u);
 }
 

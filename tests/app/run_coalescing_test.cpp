@@ -6,8 +6,8 @@
 namespace dv::testing {
 namespace {
 
-// How many tool runs have been started with `first` as their first argument. The fake runs
-// a tool only when the test runs its background item, so items still queued count too.
+// How many tool runs with `first` as their first argument have ended. The fake answers a run
+// only when the test ends it, so a run still pending (a hung tool) does not count yet.
 std::size_t runsOf(const fakes::FakeChildProcesses& processes, const std::string& first) {
   std::size_t n = 0;
   for (const auto& r : processes.requests()) n += !r.arguments.empty() && r.arguments[0] == first;
@@ -20,10 +20,10 @@ class CoalescingTest : public ControllerTest {
   void launchWithARefreshInFlight() {
     toolPrintsStatus(statusJson("1.23", "45.60"));
     launch();
-    fake.dispatch.runBackground(2);  // the probe
-    fake.dispatch.runBackground(1);  // the update check
+    fake.dispatch.runBackground(0);  // the probe
+    fake.processes.finishRun(1);     // the update check
     fake.dispatch.drainMain();
-    ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+    ASSERT_EQ(fake.processes.pendingRuns(), 1u);
   }
 };
 
@@ -35,24 +35,24 @@ TEST_F(CoalescingTest, HundredOpeningsAgainstAHungRunMakeOneFollowUp) {
   }
   ASSERT_TRUE(fake.statusBar.choose("Refresh now"));
   fake.dispatch.drainMain();
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);  // still only the hung run
+  EXPECT_EQ(fake.processes.pendingRuns(), 1u);  // still only the hung run
 
-  fake.dispatch.runBackground(0);  // the hang ends
+  fake.processes.finishRun(0);  // the hang ends
   EXPECT_EQ(runsOf(fake.processes, "--json"), 1u);
   fake.dispatch.drainMain();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);  // exactly one follow-up
-  fake.dispatch.runUntilIdle();
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);  // exactly one follow-up
+  fake.runUntilIdle();
   EXPECT_EQ(runsOf(fake.processes, "--json"), 2u);
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
 
   // The gate is open again: the next opening runs at once.
   fake.statusBar.openMenu();
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 1u);
 }
 
 TEST_F(CoalescingTest, WithoutRequestsDuringTheRunNoFollowUpStarts) {
   launchWithARefreshInFlight();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(runsOf(fake.processes, "--json"), 1u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(CoalescingTest, AFailedRunStillStartsItsFollowUp) {
   launchWithARefreshInFlight();
   fake.statusBar.openMenu();
   fake.processes.answerNext(fakes::FakeChildProcesses::printed("garbage"));
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(runsOf(fake.processes, "--json"), 2u);
   EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($1.23 today \u00B7 $45.60)");
 }
@@ -69,11 +69,12 @@ TEST_F(CoalescingTest, AFailedRunStillStartsItsFollowUp) {
 TEST_F(CoalescingTest, UpdateChecksHaveOneInFlightAndOneFollowUp) {
   toolPrintsUpdate(R"({"update_available":true})");
   launch();
-  fake.dispatch.runBackground(0);  // the refresh; the check (now index 0) stays in flight
+  fake.processes.finishRun(0);  // the refresh; the check (now index 0) stays in flight
   fake.dispatch.drainMain();
   for (int i = 0; i < 5; ++i) fake.dispatch.fireTimer(platform::Seconds{21600});
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 2u);  // the hung check and the probe
-  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.processes.pendingRuns(), 1u);       // the hung check
+  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);  // the probe
+  fake.runUntilIdle();
   EXPECT_EQ(runsOf(fake.processes, "update"), 2u);
   EXPECT_TRUE(delegate->lastUpdate());
 }
@@ -82,27 +83,63 @@ TEST_F(CoalescingTest, UpdateChecksHaveOneInFlightAndOneFollowUp) {
 TEST_F(CoalescingTest, AFailedUpdateCheckStillStartsItsFollowUp) {
   launch();
   fake.dispatch.fireTimer(platform::Seconds{21600});
-  fake.dispatch.runUntilIdle();  // no update output: every check fails
+  fake.runUntilIdle();  // no update output: every check fails
   EXPECT_EQ(runsOf(fake.processes, "update"), 2u);
   fake.dispatch.fireTimer(platform::Seconds{21600});
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 1u);
 }
 
 TEST_F(CoalescingTest, AReportAskedForAgainDuringItsRunRunsOnceMoreAndShowsTheNewerResult) {
   toolOutputs["daily"] = "first";
   launchAndSettle();
   for (int i = 0; i < 20; ++i) delegate->showDaily();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
 
-  fake.dispatch.runBackground(0);
+  fake.processes.finishRun(0);
   toolOutputs["daily"] = "second";
-  fake.dispatch.drainMain();
+  fake.dispatch.runUntilIdle();
   // The first run's result is older than the latest request: not shown.
   EXPECT_EQ(fake.reportWindows.text(), "Running glimmet daily\u2026");
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
-  fake.dispatch.runUntilIdle();
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.text(), "second");
   EXPECT_EQ(runsOf(fake.processes, "daily"), 2u);
+}
+
+// The status and the update check have gates of their own: when their runs end in reverse
+// order, each starts its own one follow-up, and the reports left are those of the follow-ups.
+TEST_F(CoalescingTest, RefreshAndUpdateCheckEndingInReverseOrderEachStartTheirFollowUp) {
+  toolPrintsStatus(statusJson("1.00", "10.00"));
+  toolPrintsUpdate(R"({"update_available":true,"latest":"3.0"})");
+  launch();
+  for (int i = 0; i < 3; ++i) {
+    fake.statusBar.openMenu();
+    fake.dispatch.fireTimer(platform::Seconds{21600});
+  }
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);
+
+  fake.processes.finishRun(1);  // the update check first
+  EXPECT_EQ(runsOf(fake.processes, "update"), 1u);
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);  // the refresh, still in flight, and the check's
+  EXPECT_EQ(fake.processes.pendingRequest(1).arguments.front(), "update");
+  EXPECT_FALSE(delegate->lastStatus());
+
+  toolPrintsStatus(statusJson("2.00", "20.00"));
+  toolPrintsUpdate(R"({"update_available":true,"latest":"3.1"})");
+  fake.processes.finishRun(0);  // the launch refresh
+  EXPECT_EQ(delegate->lastStatus()->earnings->today_usd, "2.00");
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);  // the check's follow-up, the refresh's
+  EXPECT_EQ(fake.processes.pendingRequest(1).arguments.front(), "--json");
+
+  toolPrintsStatus(statusJson("3.00", "30.00"));
+  fake.processes.finishRun(1);
+  fake.processes.finishRun(0);
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
+  EXPECT_EQ(runsOf(fake.processes, "--json"), 2u);
+  EXPECT_EQ(runsOf(fake.processes, "update"), 2u);
+  EXPECT_EQ(fake.statusBar.lastTitle().title, "Zavorido ($3.00 today \u00B7 $30.00)");
+  ASSERT_TRUE(delegate->lastUpdate());
+  EXPECT_EQ(delegate->lastUpdate()->latest, "3.1");
 }
 
 // Each report command has a gate of its own: a hung report does not hold up another one.
@@ -112,13 +149,13 @@ TEST_F(CoalescingTest, AHungReportDoesNotHoldUpAnotherReport) {
   launchAndSettle();
   delegate->showDaily();  // hangs: never run below
   delegate->showWeekly();
-  ASSERT_EQ(fake.dispatch.pendingBackground(), 2u);
-  fake.dispatch.runBackground(1);
-  fake.dispatch.drainMain();
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);
+  fake.processes.finishRun(1);
+  fake.dispatch.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.text(), "weekly chart");
   // A status refresh is not held up either.
   fake.statusBar.openMenu();
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 2u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 2u);
 }
 
 // Asking for the first report again after another one makes it current again.
@@ -129,7 +166,32 @@ TEST_F(CoalescingTest, TheReportAskedForLastWinsEvenWhenAskedForBefore) {
   delegate->showDaily();
   delegate->showWeekly();
   delegate->showDaily();  // daily is in flight: one follow-up
+  fake.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 daily");
+  EXPECT_EQ(fake.reportWindows.text(), "daily chart");
+  EXPECT_EQ(runsOf(fake.processes, "daily"), 2u);
+}
+
+// The same with the runs ending in reverse order: the later report's run ends first, and the
+// first one's result, older than its follow-up's request, is never shown.
+TEST_F(CoalescingTest, TheReportAskedForLastWinsWhenTheRunsEndInReverseOrder) {
+  toolOutputs["daily"] = "old daily chart";
+  toolOutputs["weekly"] = "weekly chart";
+  launchAndSettle();
+  delegate->showDaily();
+  delegate->showWeekly();
+  delegate->showDaily();
+  ASSERT_EQ(fake.processes.pendingRuns(), 2u);
+
+  fake.processes.finishRun(1);  // weekly
   fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.text(), "Running glimmet daily\u2026");
+  toolOutputs["daily"] = "daily chart";
+  fake.processes.finishRun(0);  // daily's first run: a follow-up is waiting
+  fake.dispatch.runUntilIdle();
+  EXPECT_EQ(fake.reportWindows.text(), "Running glimmet daily\u2026");
+  ASSERT_EQ(fake.processes.pendingRuns(), 1u);
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.title(), "Zavorido \u2014 daily");
   EXPECT_EQ(fake.reportWindows.text(), "daily chart");
   EXPECT_EQ(runsOf(fake.processes, "daily"), 2u);
@@ -153,7 +215,7 @@ TEST_P(ReportNoteTest, ACutOrTimedOutReportSaysSoOnItsLastLine) {
   result.timedOut = GetParam().timedOut;
   fake.processes.answerNext(result);
   delegate->showEarnings();
-  fake.dispatch.runUntilIdle();
+  fake.runUntilIdle();
   EXPECT_EQ(fake.reportWindows.text(), GetParam().body);
 }
 

@@ -43,7 +43,7 @@ TEST_F(ControllerTest, ChoosingAModeStoresItAndRedrawsAtOnceWithoutRunningTheToo
   EXPECT_EQ(fake.preferences.values.at("displayMode"), "total");
   EXPECT_EQ(fake.statusBar.lastTitle(), (fakes::TitleDraw{"$45.60", kLabel}));
   EXPECT_EQ(fake.processes.requests().size(), runs);
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);
   // The rebuilt menu moved the check mark.
   const platform::MenuItem* total = fake.statusBar.findItem("Total only");
   const platform::MenuItem* full = fake.statusBar.findItem("Zavorido + today + total");

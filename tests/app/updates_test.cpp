@@ -1,4 +1,5 @@
 #include "controller_test.h"
+#include "toolbridge/tool_output.h"
 
 namespace dv::testing {
 namespace {
@@ -12,6 +13,29 @@ TEST_F(ControllerTest, AcceptedUpdateReportShowsItsEntriesAtOnce) {
   launchAndSettle();
   ASSERT_TRUE(delegate->lastUpdate());
   EXPECT_NE(fake.statusBar.findItem(std::string(kAppEntry) + "2.0\u2026"), nullptr);
+  EXPECT_NE(fake.statusBar.findItem(std::string(kToolEntry) + "3.1\u2026"), nullptr);
+}
+
+TEST_F(ControllerTest, AnUpdateReportIsAppliedAsItsRunEnds) {
+  toolPrintsUpdate(R"({"update_available":true,"latest":"3.1"})");
+  launch();
+  fake.processes.finishRun(1);
+  EXPECT_NE(fake.statusBar.findItem(std::string(kToolEntry) + "3.1\u2026"), nullptr);
+  EXPECT_EQ(fake.dispatch.pendingBackground(), 1u);  // the probe only
+  EXPECT_EQ(fake.dispatch.pendingMain(), 0u);
+}
+
+TEST_F(ControllerTest, AnUpdateReportOverAMebibyteIsDecodedOffTheMainThread) {
+  toolPrintsUpdate(R"({"update_available":true,"latest":"3.1"})" +
+                   std::string(toolbridge::kLargeOutput, ' '));
+  launch();
+  fake.dispatch.runBackground(0);  // the probe, out of the way
+  fake.processes.finishRun(1);
+  ASSERT_EQ(fake.dispatch.pendingBackground(), 1u);
+  fake.dispatch.runBackground(0);
+  EXPECT_FALSE(delegate->lastUpdate());
+  fake.dispatch.drainMain();
+  ASSERT_TRUE(delegate->lastUpdate());
   EXPECT_NE(fake.statusBar.findItem(std::string(kToolEntry) + "3.1\u2026"), nullptr);
 }
 
@@ -37,7 +61,7 @@ TEST_F(ControllerTest, FailedCheckKeepsTheEntriesAndALaterReportRemovesThem) {
 TEST_F(ControllerTest, UpdateResultAfterTheControllerIsGoneIsDropped) {
   toolPrintsUpdate(R"({"update_available":true})");
   launch();
-  fake.dispatch.runBackground(1);
+  fake.processes.finishRun(1);
   const int rebuilds = fake.statusBar.setMenuItemsCalls();
   delegate.reset();
   fake.dispatch.drainMain();
@@ -160,7 +184,7 @@ TEST_F(ControllerTest, ToolUpdateEntryRunsTheUpdateInTheTerminalAndStays) {
   ASSERT_EQ(fake.scripts.sources().size(), 1u);
   EXPECT_TRUE(fake.scripts.sources()[0].ends_with("glimmet' update\"\nend tell"));
   EXPECT_EQ(fake.scripts.executions(), 1);
-  EXPECT_EQ(fake.dispatch.pendingBackground(), 0u);  // no new check
+  EXPECT_EQ(fake.processes.pendingRuns(), 0u);  // no new check
   fake.statusBar.openMenu();
   EXPECT_NE(fake.statusBar.findItemStartingWith(kToolEntry), nullptr);
 }

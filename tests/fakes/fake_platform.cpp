@@ -37,4 +37,12 @@ void FakePlatform::useRealFiles(std::unique_ptr<platform::FileSystem> files) {
   realFiles_ = std::move(files);
 }
 
+void FakePlatform::runUntilIdle() {
+  while (processes.pendingRuns() > 0 || dispatch.pendingBackground() > 0 ||
+         dispatch.pendingMain() > 0) {
+    processes.finishAllRuns();
+    dispatch.runUntilIdle();
+  }
+}
+
 }  // namespace dv::fakes

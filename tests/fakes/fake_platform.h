@@ -33,6 +33,10 @@ class FakePlatform {
   // Uses the real file system instead of the virtual one, e.g. with a temporary home.
   void useRealFiles(std::unique_ptr<platform::FileSystem> files);
 
+  // Ends every pending tool run and runs every queued item, those they start included, until
+  // nothing is left: runs first, in start order, then the background items, then the main queue.
+  void runUntilIdle();
+
   Journal journal;
   FakeApplication application{journal};
   FakeStatusBar statusBar{journal};
