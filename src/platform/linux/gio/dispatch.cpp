@@ -1,9 +1,9 @@
 // The main queue is a FIFO drained by one GLib source on the default main context; timers are
 // GLib timeout sources there too. Background work runs on a GThreadPool that is not exclusive:
 // it starts a thread whenever every thread it has is busy, up to a fixed bound, and GLib ends
-// idle threads after a while. The bound is above what the controller ever has in flight (at
-// most one run per tool command: status, update check, seven reports, and the python3 probe),
-// so a tool run that hangs holds its one thread and never holds up another command's run. Past
+// idle threads after a while. The bound is above what the controller ever has in flight (the
+// python3 probe, and per tool command at most one large document decoded or one report cleaned:
+// the runs themselves are driven by the main loop), so a long item never holds up another. Past
 // the bound, items wait for a free thread.
 
 #include <glib.h>

@@ -49,7 +49,8 @@ std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::st
 std::unique_ptr<Preferences> makePreferences(std::string path);
 // Main queue and timers on the default GLib main context; background work on at most
 // `maxBackgroundThreads` threads at once (items beyond wait for a free one). The default is
-// above the number of tool commands the controller runs, one run per command at a time.
+// above what the controller ever has in flight there: the python3 probe, and the decoding of a
+// large status or update document or the cleaning of a report, one per tool command at a time.
 inline constexpr std::size_t kBackgroundThreads = 16;
 std::unique_ptr<Dispatch> makeDispatch(std::size_t maxBackgroundThreads = kBackgroundThreads);
 // Resources next to `executable` (see bundle.cpp); `version` is the application's version.
