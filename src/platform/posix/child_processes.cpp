@@ -520,10 +520,8 @@ class PosixChildProcesses final : public ChildProcesses {
       failure.launchError = _("The application is quitting.");
       return nullptr;
     }
-    std::vector<std::string> environment = request.environment;
-    environment.push_back(run->marker());
     CStringVector argv(request.executable, request.arguments);
-    CStringVector envp(environment);
+    CStringVector envp(request.environment, run->marker());
     pid_t pid = -1;
     // glibc reports a failed exec (missing file, no permission, bad format) as the return value
     // and has already reaped the short-lived child by then.

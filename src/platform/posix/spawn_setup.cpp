@@ -97,6 +97,13 @@ CStringVector::CStringVector(const std::vector<std::string>& strings) {
   pointers_.push_back(nullptr);
 }
 
+CStringVector::CStringVector(const std::vector<std::string>& strings, const std::string& last) {
+  pointers_.reserve(strings.size() + 2);
+  for (const auto& s : strings) pointers_.push_back(const_cast<char*>(s.c_str()));
+  pointers_.push_back(const_cast<char*>(last.c_str()));
+  pointers_.push_back(nullptr);
+}
+
 CStringVector::CStringVector(const std::string& first, const std::vector<std::string>& rest) {
   pointers_.reserve(rest.size() + 2);
   pointers_.push_back(const_cast<char*>(first.c_str()));

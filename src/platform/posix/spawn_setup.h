@@ -83,6 +83,8 @@ class CStringVector {
  public:
   explicit CStringVector(const std::vector<std::string>& strings);
   CStringVector(const std::string& first, const std::vector<std::string>& rest);
+  // `strings`, then `last`: an environment with one entry added, without copying it.
+  CStringVector(const std::vector<std::string>& strings, const std::string& last);
   char* const* get() { return pointers_.data(); }
 
  private:

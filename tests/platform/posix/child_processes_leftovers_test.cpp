@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/posix/posix_platform.h"
 #include "support/process_support.h"
@@ -57,6 +58,19 @@ TEST_F(LeftoversTest, AProcessThatLeftTheGroupIsEndedWhenItsRunEnds) {
   const CaptureResult result = children->runAndCapture(request("leaves_escaped_grandchild.sh", 60));
   EXPECT_EQ(result.output, "tool done\n");
   EXPECT_FALSE(result.timedOut);
+  ASSERT_TRUE(exists(pidFile));
+  const pid_t escaped = escapedPid();
+  ASSERT_GT(escaped, 0);
+  EXPECT_TRUE(eventually([&] { return gone(escaped); }));
+}
+
+// What a run leaves comes to this process's main thread, whichever thread started the run.
+TEST_F(LeftoversTest, AProcessThatLeftTheGroupOfARunStartedOnAnotherThreadIsEndedToo) {
+  CaptureResult result;
+  std::thread([&] {
+    result = children->runAndCapture(request("leaves_escaped_grandchild.sh", 60));
+  }).join();
+  EXPECT_EQ(result.output, "tool done\n");
   ASSERT_TRUE(exists(pidFile));
   const pid_t escaped = escapedPid();
   ASSERT_GT(escaped, 0);

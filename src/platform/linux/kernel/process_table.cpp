@@ -37,6 +37,18 @@ bool isNumber(const char* name) {
   return true;
 }
 
+// The pids of a task's children file (space-separated) added to `pids`.
+void appendPids(const std::string& list, std::vector<pid_t>& pids) {
+  const char* p = list.c_str();
+  while (*p != 0) {
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
+    p = end;
+  }
+}
+
 // Every pid listed as a child of one of the threads of `process` ("self", or a pid).
 bool childrenFromTaskLists(const std::string& process, std::vector<pid_t>& pids) {
   const std::string tasksPath = "/proc/" + process + "/task";
@@ -50,14 +62,7 @@ bool childrenFromTaskLists(const std::string& process, std::vector<pid_t>& pids)
     const std::string list = readSmallFile(path, 1u << 20, &opened);
     if (!opened) continue;
     any = true;
-    const char* p = list.c_str();
-    while (*p != 0) {
-      char* end = nullptr;
-      const long pid = std::strtol(p, &end, 10);
-      if (end == p) break;
-      if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
-      p = end;
-    }
+    appendPids(list, pids);
   }
   ::closedir(tasks);
   return any;
@@ -95,6 +100,17 @@ std::optional<ProcessStat> readStat(pid_t pid) {
 
 bool childrenOfSelf(std::vector<pid_t>& pids) {
   return childrenFromTaskLists("self", pids);
+}
+
+bool childrenOfMainThread(std::vector<pid_t>& pids) {
+  const pid_t self = ::getpid();
+  bool opened = false;
+  const std::string list =
+      readSmallFile("/proc/" + std::to_string(self) + "/task/" + std::to_string(self) + "/children",
+                    1u << 20, &opened);
+  if (!opened) return false;
+  appendPids(list, pids);
+  return true;
 }
 
 std::vector<pid_t> childrenOf(pid_t parent) {

@@ -27,6 +27,11 @@ std::optional<ProcessStat> readStat(pid_t pid);
 // Every pid listed as a child of one of the threads of this process, from the task lists; false
 // where the kernel lacks them (then `pids` is left as it was).
 bool childrenOfSelf(std::vector<pid_t>& pids);
+// The children of this process's main thread only: every process the kernel gives us when its
+// parent dies (while the main thread lives, orphans go to the first live thread of the group,
+// which is the main thread), and what the main thread spawned itself. One file, where
+// childrenOfSelf reads one per thread; false as there.
+bool childrenOfMainThread(std::vector<pid_t>& pids);
 
 // The children of `parent` now: its threads' lists, else every process whose parent it is.
 std::vector<pid_t> childrenOf(pid_t parent);
