@@ -369,6 +369,8 @@ class LoopRun : public std::enable_shared_from_this<LoopRun> {
   }
 
   void end();
+  // Out of the service's runs in flight.
+  void leave();
 
   void complete() {
     if (abandoned_) return;
@@ -408,13 +410,23 @@ void LoopRun::start(std::shared_ptr<LoopRuns> list) {
 void LoopRun::end() {
   unwatch();
   std::shared_ptr<LoopRun> self = shared_from_this();
-  list_->inFlight.erase(self);
-  list_.reset();
   if (!run_ || run_->endAtOnce()) {
+    leave();
     complete();
     return;
   }
-  loop_->offload([self] { self->run_->endAndReap(); }, [self] { self->complete(); });
+  // Still in flight while it is ended elsewhere: the service going meanwhile calls nobody back.
+  loop_->offload([self] { self->run_->endAndReap(); },
+                 [self] {
+                   self->leave();
+                   self->complete();
+                 });
+}
+
+void LoopRun::leave() {
+  if (!list_) return;
+  const std::shared_ptr<LoopRuns> list = std::move(list_);
+  list->inFlight.erase(shared_from_this());
 }
 
 class PosixChildProcesses final : public ChildProcesses {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +22,11 @@ namespace dv::platform::gio {
 namespace {
 
 using testing::fixture;
+
+// Dispatches what is ready, else waits a moment.
+void iterateBriefly() {
+  if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+}
 
 class MainLoopRunsTest : public ::testing::Test {
  protected:
@@ -132,6 +138,28 @@ TEST_F(MainLoopRunsTest, ARunInFlightEndsWithTheServiceWithoutACall) {
   const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
   while (g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
   EXPECT_FALSE(called);
+}
+
+// The same while the run's ending waits elsewhere for what it left (a process that ignores the
+// terminate request): that ending still finishes, and calls nobody back.
+TEST_F(MainLoopRunsTest, ARunBeingEndedWhenTheServiceGoesCallsNobodyBack) {
+  const std::string pidFile = dir / "escaped.pid";
+  bool called = false;
+  children->startCapture(request("leaves_escaped_grandchild.sh", {pidFile}),
+                         [&](CaptureResult) { called = true; });
+  const gint64 giveUp = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while (!std::filesystem::exists(pidFile) && g_get_monotonic_time() < giveUp) iterateBriefly();
+  ASSERT_TRUE(std::filesystem::exists(pidFile));
+  // Long enough for the tool's exit to be heard and its ending to start, far shorter than that
+  // ending's wait for the escaped process.
+  const gint64 heard = g_get_monotonic_time() + G_USEC_PER_SEC / 10;
+  while (g_get_monotonic_time() < heard) iterateBriefly();
+  children.reset();
+  const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < until) iterateBriefly();
+  EXPECT_FALSE(called);
+  const auto escaped = static_cast<pid_t>(std::atol(testing::readFile(pidFile).c_str()));
+  EXPECT_TRUE(testing::eventually([&] { return ::kill(escaped, 0) != 0 && errno == ESRCH; }));
 }
 
 }  // namespace
