@@ -252,6 +252,14 @@ bool DbusMenuClient::aboutToShowGroup(const std::string& bus, const std::string&
   return reply.has_value();
 }
 
+bool DbusMenuClient::emitSignal(const std::string& path, const std::string& interface,
+                                const std::string& name) {
+  const bool sent =
+      g_dbus_connection_emit_signal(connection_, nullptr, path.c_str(), interface.c_str(),
+                                    name.c_str(), nullptr, nullptr) == TRUE;
+  return sent && g_dbus_connection_flush_sync(connection_, nullptr, nullptr) == TRUE;
+}
+
 void DbusMenuClient::watchChanges(const std::string& bus, const std::string& menu) {
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
   changeSignals_ = 0;

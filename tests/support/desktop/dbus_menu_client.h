@@ -78,6 +78,9 @@ class DbusMenuClient {
   bool aboutToShowGroup(const std::string& bus, const std::string& menu,
                         const std::vector<int>& ids);
 
+  // Sends a signal without arguments from this connection, as another program on the bus would.
+  bool emitSignal(const std::string& path, const std::string& interface, const std::string& name);
+
   // Counts the menu's change signals (LayoutUpdated, ItemsPropertiesUpdated) from `bus`.
   void watchChanges(const std::string& bus, const std::string& menu);
   int changeSignals() const { return changeSignals_; }

@@ -25,6 +25,8 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,17 +202,30 @@ class NotifierStatusItem final : public StatusItem {
 
   // Plasma's menu importer asks for a submenu's rows only when it is about to be shown, after Qt
   // has placed it by its empty size: beside a menu that touches the screen's right edge it then
-  // grows off the screen instead of opening to the left. A LayoutUpdated naming each submenu as the
-  // menu opens makes it fetch those rows at once, so that a submenu is placed by its real size.
-  // Hosts that read the whole layout on this signal read it again and find nothing changed; the GTK
-  // hosts never say "opened" for the menu.
+  // grows off the screen instead of opening to the left. A LayoutUpdated naming a submenu as the
+  // menu opens makes it fetch those rows at once, so that the submenu is placed by its real size.
+  // The importer keeps a submenu's rows for as long as the submenu keeps its id (a later change
+  // reaches it through dbusmenu's own signals), so each submenu is named once: again only once
+  // it is a new row, or once the hosts may have started over. Every signal costs each host a
+  // wake-up, and hosts that read the whole layout on it read it again for nothing; the GTK hosts
+  // never say "opened" for the menu.
   void announceSubmenus() {
     if (!bus_ || rows_ == nullptr) return;
-    for (int id : rows_->submenuIds()) {
+    if (item_->hostsEpoch() != announcedEpoch_) {
+      announcedEpoch_ = item_->hostsEpoch();
+      announcedSubmenus_.clear();
+    }
+    std::vector<int> ids = rows_->submenuIds();
+    for (int id : ids) {
+      if (std::find(announcedSubmenus_.begin(), announcedSubmenus_.end(), id) !=
+          announcedSubmenus_.end()) {
+        continue;
+      }
       g_dbus_connection_emit_signal(bus_.get(), nullptr, menuPath_.c_str(),
                                     "com.canonical.dbusmenu", "LayoutUpdated",
                                     g_variant_new("(ui)", 0u, id), nullptr);
     }
+    announcedSubmenus_ = std::move(ids);  // rows gone since are forgotten
   }
 
   static gboolean onEvent(DbusmenuMenuitem*, const gchar* name, GVariant*, guint, gpointer data) {
@@ -272,6 +287,8 @@ class NotifierStatusItem final : public StatusItem {
   bool saysClosed_ = false;  // the host said "opened" for this opening
   bool hostCloses_ = false;  // the host said "closed" for its last opening (LXQt does, GTK not)
   guint closeTimer_ = 0;     // ends an opening the host may never say "closed" for
+  std::vector<int> announcedSubmenus_;  // named to the hosts of announcedEpoch_
+  std::uint64_t announcedEpoch_ = 0;
   Health health_ = Health::unknown;  // what the icon shows
 };
 

@@ -135,7 +135,10 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Description descrip
   hostRegistered_ = g_dbus_connection_signal_subscribe(
       bus_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, onHostRegistered, this, nullptr);
-  unlock_ = std::make_unique<SessionUnlockWatch>(bus_.get(), [this] { announceAgain(); });
+  unlock_ = std::make_unique<SessionUnlockWatch>(bus_.get(), [this] {
+    ++hostsEpoch_;
+    announceAgain();
+  });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -193,7 +196,9 @@ gboolean StatusNotifierItem::onAnnounceAgain(gpointer data) {
 
 void StatusNotifierItem::onHostRegistered(GDBusConnection*, const gchar*, const gchar*,
                                           const gchar*, const gchar*, GVariant*, gpointer data) {
-  static_cast<StatusNotifierItem*>(data)->announceAgain();
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  ++self->hostsEpoch_;
+  self->announceAgain();
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
@@ -272,6 +277,7 @@ void StatusNotifierItem::onWatcherAppeared(GDBusConnection*, const gchar*, const
                                            gpointer data) {
   auto* self = static_cast<StatusNotifierItem*>(data);
   self->watcherPresent_ = true;
+  ++self->hostsEpoch_;
   if (self->registration_ == 0) return;
   g_dbus_connection_call(self->bus_.get(), kWatcherName, kWatcherPath, kWatcherName,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", self->path_.c_str()),

@@ -63,6 +63,11 @@ class StatusNotifierItem {
   // Where the item with `id` is exported.
   static std::string objectPathFor(const std::string& id);
 
+  // Counts the times the hosts may have started over with nothing of ours: a host registered,
+  // the item was registered with a watcher, or the session came back from the lock screen.
+  // Whatever a host fetched before may be gone once it changes.
+  std::uint64_t hostsEpoch() const { return hostsEpoch_; }
+
  private:
   static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                            const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
@@ -101,6 +106,7 @@ class StatusNotifierItem {
   glib::GObjectPtr<GCancellable> cancellable_;
   guint hostRegistered_ = 0;
   guint announceTimer_ = 0;
+  std::uint64_t hostsEpoch_ = 0;
   std::unique_ptr<SessionUnlockWatch> unlock_;
 };
 

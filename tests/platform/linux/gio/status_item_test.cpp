@@ -757,21 +757,66 @@ TEST_F(StatusItemTest, AHostThatSaysClosedKeepsItsMenuAsItIsUntilItDoes) {
   }));
 }
 
-// Plasma fetches a submenu's rows only when it is about to show, too late for placing it: the
-// opening names each submenu in a LayoutUpdated, so that Plasma fetches the rows beforehand.
-TEST_F(StatusItemTest, OpeningNamesEachSubmenuSoPlasmaFetchesItsRowsEarly) {
+// Plasma fetches a submenu's rows only when it is about to show, too late for placing it: an
+// opening names each submenu in a LayoutUpdated, so that Plasma fetches the rows beforehand. It
+// keeps them while the submenu keeps its id, so a submenu is named again only as a new row, or
+// once a host has registered (a restarted panel has nothing of ours).
+TEST_F(StatusItemTest, OpeningNamesEachSubmenuOnceSoPlasmaFetchesItsRowsEarly) {
   auto layout = layoutWhen([](const ExportedItem& root) { return root.children.size() == 15; });
   ASSERT_TRUE(layout);
   const int charts = findByLabel(layout->root, "Earnings charts")->id;
   const int display = findByLabel(layout->root, "Display")->id;
-  client.watchChanges(bus, menu);
-  ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
-  ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
-  ASSERT_TRUE(spinUntil([&] { return client.layoutParents().size() >= 2; }));
-  EXPECT_EQ(client.layoutParents(), (std::vector<int>{charts, display}));
+  // Whatever earlier tests' openings named, a host registering starts over. The property call
+  // after it comes back only once the signal before it has been handled.
+  auto hostRegisters = [&] {
+    ASSERT_TRUE(client.emitSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                  "StatusNotifierHostRegistered"));
+    ASSERT_TRUE(client.itemStringProperty(bus, "Id"));
+  };
+  auto plasmaOpening = [&] {
+    client.watchChanges(bus, menu);
+    ASSERT_TRUE(client.aboutToShow(bus, menu, 0));
+    ASSERT_TRUE(client.event(bus, menu, 0, "opened"));
+  };
+  // The signals named, once `count` have come (or the deadline passed) and a while longer.
+  auto namedSoon = [&](std::size_t count) {
+    if (count > 0) spinUntil([&] { return client.layoutParents().size() >= count; });
+    spinFor(std::chrono::milliseconds(300));  // nothing more is coming
+    return client.layoutParents();
+  };
+  hostRegisters();
+  plasmaOpening();
+  EXPECT_EQ(namedSoon(2), (std::vector<int>{charts, display}));
 
-  // A GTK host's opening (no "opened") gets none.
   ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  plasmaOpening();
+  EXPECT_TRUE(namedSoon(0).empty());
+
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  hostRegisters();
+  plasmaOpening();
+  EXPECT_EQ(namedSoon(2), (std::vector<int>{charts, display}));
+
+  // A submenu row that stands for another entry is new to every host.
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  std::vector<MenuItem> items = sampleMenu();
+  for (MenuItem& item : items) {
+    if (item.title == "Display") item.keyEquivalent = "d";
+  }
+  item_->setMenuItems(items);
+  auto changed = layoutWhen([&](const ExportedItem& root) {
+    const ExportedItem* row = findByLabel(root, "Display");
+    return row != nullptr && row->id != display;
+  });
+  ASSERT_TRUE(changed);
+  const int newDisplay = findByLabel(changed->root, "Display")->id;
+  spinFor(std::chrono::milliseconds(300));  // the layout's own change signal is out
+  plasmaOpening();
+  EXPECT_EQ(namedSoon(1), (std::vector<int>{newDisplay}));
+
+  // A GTK host's opening (no "opened") gets none, even after a host registered.
+  ASSERT_TRUE(client.event(bus, menu, 0, "closed"));
+  hostRegisters();
   client.watchChanges(bus, menu);
   ASSERT_TRUE(client.aboutToShowGroup(bus, menu, {0}));
   ASSERT_TRUE(client.layout(bus, menu));
