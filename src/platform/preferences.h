@@ -5,8 +5,9 @@
 
 namespace dv::platform {
 
-// The user's standard preferences. Main thread only. Nothing is cached: every read consults the
-// store anew, so a change made outside the application shows at the next read.
+// The user's standard preferences. Main thread only. Every read consults the store anew, so a
+// change made outside the application shows at the next read; a store may answer from what it
+// read before only while it can tell that nothing has changed since.
 class Preferences {
  public:
   virtual ~Preferences() = default;

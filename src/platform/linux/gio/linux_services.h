@@ -45,8 +45,13 @@ std::unique_ptr<ScriptRunner> makeScriptRunner();
 // The entry `<autostartDirectory>/<kAppId>.desktop`, starting `executable`. An entry left under
 // the program's old name (`duruduze-vav.desktop`) is moved to the new name here, enabled or not.
 std::unique_ptr<LoginItem> makeLoginItem(std::string autostartDirectory, std::string executable);
-// The key file at `path`, group [Preferences].
-std::unique_ptr<Preferences> makePreferences(std::string path);
+// The key file at `path`, group [Preferences]. What a read found is answered again, without
+// reading, while the file is the same one in the same state (device, inode, size, modification
+// and change times) and was last changed more than `settled` seconds before it was read: a
+// write in the same tick of the file system's clock could otherwise go unseen.
+inline constexpr int kPreferencesSettledSeconds = 3;
+std::unique_ptr<Preferences> makePreferences(std::string path,
+                                             int settled = kPreferencesSettledSeconds);
 // Main queue and timers on the default GLib main context; background work on at most
 // `maxBackgroundThreads` threads at once (items beyond wait for a free one). The default is
 // above what the controller ever has in flight there: the python3 probe, and the decoding of a

@@ -2,8 +2,13 @@
 // broken file.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,70 @@ TEST_F(PreferencesTest, EveryReadSeesAChangeMadeOutside) {
   ::unlink(path.c_str());
   EXPECT_EQ(preferences->stringForKey("displayMode"), std::nullopt);
 }
+
+// A file read once, after it had settled, is answered from what was read while it stays as it
+// was; every change made outside still shows at the next read, even one that keeps the size and
+// puts the modification time back.
+struct OutsideChange {
+  friend void PrintTo(const OutsideChange& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::function<void(const std::string& path)> change;
+  std::optional<std::string> after;
+};
+
+class SettledPreferencesTest : public PreferencesTest,
+                               public ::testing::WithParamInterface<OutsideChange> {};
+
+// `path` with `text` written in place (same inode), its modification time put back as it was.
+void rewriteInPlaceKeepingTimes(const std::string& path, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+}
+
+TEST_P(SettledPreferencesTest, EveryChangeMadeOutsideShowsAtTheNextRead) {
+  auto preferences = makePreferences(path, 0);
+  preferences->setString("displayMode", "total");
+  // Settled: its change time is in a second that is over.
+  const std::time_t written = std::time(nullptr);
+  ASSERT_TRUE(testing::spinUntil([&] { return std::time(nullptr) > written + 1; }));
+  EXPECT_EQ(preferences->stringForKey("displayMode"), "total");
+  EXPECT_EQ(preferences->stringForKey("displayMode"), "total");  // from what was read
+
+  GetParam().change(path);
+  EXPECT_EQ(preferences->stringForKey("displayMode"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SettledPreferencesTest,
+    ::testing::Values(
+        OutsideChange{"NoChange", [](const std::string&) {}, "total"},
+        OutsideChange{"SameSizeInPlaceTimesPutBack",
+                      [](const std::string& path) {
+                        rewriteInPlaceKeepingTimes(path, "[Preferences]\ndisplayMode=today\n");
+                      },
+                      "today"},
+        OutsideChange{"ReplacedByAnotherFile",
+                      [](const std::string& path) {
+                        writeFile(path + ".new", "[Preferences]\ndisplayMode=today\n");
+                        ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+                      },
+                      "today"},
+        OutsideChange{"KeyRemoved",
+                      [](const std::string& path) {
+                        rewriteInPlaceKeepingTimes(path, "[Preferences]\nother=x\n");
+                      },
+                      std::nullopt},
+        OutsideChange{"Deleted", [](const std::string& path) { ::unlink(path.c_str()); },
+                      std::nullopt}),
+    [](const ::testing::TestParamInfo<OutsideChange>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(PreferencesTest, ValuesRoundTripWhateverTheyHold) {
   auto preferences = makePreferences(path);
