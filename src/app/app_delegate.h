@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,6 +120,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Cancellable> updateTimer_;
   std::optional<reports::Status> lastStatus_;
   std::optional<reports::UpdateInfo> lastUpdate_;
+  // Counted up whenever lastStatus_ or lastUpdate_ comes to hold something else than before (a
+  // report equal to the one held leaves them as they are).
+  std::uint64_t statusRevision_ = 0;
+  std::uint64_t updateRevision_ = 0;
   // When lastStatus_ was accepted: the tooltip tells it, so stale figures do not look current.
   std::optional<platform::Clock::TimePoint> lastStatusTime_;
   // When the report whose figures the bar showed last was accepted: how old they are.
@@ -138,6 +143,18 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     bool loginItemEnabled = false;
   };
   std::optional<OpeningSettings> opening_;
+  // The last menu built and what it was built from. The menu is a function of these alone (the
+  // site's name is a setting, fixed for the run), so a rebuild from the same ones hands the
+  // same rows over again without making them anew.
+  struct BuiltMenu {
+    std::uint64_t statusRevision = 0;
+    std::uint64_t updateRevision = 0;
+    presentation::DisplayMode mode;
+    bool loginItemEnabled = false;
+    bool toolMissing = false;
+    std::vector<platform::MenuItem> items;
+  };
+  std::optional<BuiltMenu> builtMenu_;
 
   // One run per command in flight (see RunGate); reports are keyed by their tool arguments.
   RunGate statusRuns_;

@@ -128,6 +128,7 @@ void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolM
   // again leaves nothing to redraw there.
   const bool changed = accepted && !(opening_ && status == lastStatus_);
   if (accepted) {
+    if (status != lastStatus_) ++statusRevision_;
     lastStatus_ = std::move(status);
     lastStatusTime_ = platform_.clock.now();
   }

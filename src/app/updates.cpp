@@ -46,6 +46,7 @@ void AppDelegate::startUpdateCheck() {
 
 // The update entries come and go with the reports, so every accepted one rebuilds the menu.
 void AppDelegate::applyUpdate(reports::UpdateInfo update) {
+  if (lastUpdate_ != update) ++updateRevision_;
   lastUpdate_ = std::move(update);
   rebuildMenu();
 }

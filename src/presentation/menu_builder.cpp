@@ -130,6 +130,7 @@ std::vector<MenuEntry> displaySubmenu(DisplayMode current) {
 std::vector<MenuEntry> buildMenu(const std::optional<Status>& s, const MenuInputs& in) {
   const std::optional<UpdateInfo>& u = in.update;
   std::vector<MenuEntry> menu;
+  menu.reserve(32);  // every row there can be, so that none is moved as the list grows
 
   menu.push_back(header(s, in.toolMissing));
   if (s && s->token_source) {

@@ -247,5 +247,72 @@ TEST_F(ControllerTest, SettingsChangedOutsideShowAfterAnOpening) {
   EXPECT_EQ(login->state, platform::MenuItemState::off);
 }
 
+// A menu built again from the same inputs hands the same rows over; whichever input changes
+// alone, the next opening shows it.
+struct InputChangeCase {
+  friend void PrintTo(const InputChangeCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::function<void(ControllerTest&)> change;
+  std::string row;  // the row the next opening shows; "" for the very rows shown before
+  std::optional<platform::MenuItemState> state;  // the row's check mark, when it has one
+};
+
+class InputChangeTest : public ControllerTest,
+                        public ::testing::WithParamInterface<InputChangeCase> {};
+
+TEST_P(InputChangeTest, TheNextOpeningShowsIt) {
+  toolPrintsStatus(statusJson("1.23", "45.60"));
+  toolPrintsUpdate("{}");
+  launchAndSettle();
+  fake.statusBar.openMenu();
+  fake.runUntilIdle();
+  const std::vector<platform::MenuItem> before = fake.statusBar.menuItems();
+
+  GetParam().change(*this);
+  fake.runUntilIdle();
+  fake.statusBar.openMenu();
+  fake.runUntilIdle();
+
+  if (GetParam().row.empty()) {
+    EXPECT_EQ(fake.statusBar.menuItems(), before);
+    return;
+  }
+  EXPECT_NE(fake.statusBar.menuItems(), before);
+  const platform::MenuItem* row = fake.statusBar.findItem(GetParam().row);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->state, GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputChangeTest,
+    ::testing::Values(
+        InputChangeCase{"NothingChanged", [](ControllerTest&) {}, "", std::nullopt},
+        InputChangeCase{"SameReportAgain", [](ControllerTest& t) { t.tick(60); }, "", std::nullopt},
+        InputChangeCase{"NewFigures",
+                        [](ControllerTest& t) {
+                          t.toolPrintsStatus(statusJson("2.50", "46.87"));
+                          t.tick(60);
+                        },
+                        "Today\t$2.50", std::nullopt},
+        InputChangeCase{
+            "ModeEditedOutside",
+            [](ControllerTest& t) { t.fake.preferences.values["displayMode"] = "total"; },
+            "Total only", platform::MenuItemState::on},
+        InputChangeCase{"LoginChangedOutside",
+                        [](ControllerTest& t) {
+                          t.fake.loginItem.setStatus(platform::LoginItemStatus::enabled);
+                        },
+                        "Launch at login", platform::MenuItemState::on},
+        InputChangeCase{"UpdateOffered",
+                        [](ControllerTest& t) {
+                          t.toolPrintsUpdate(R"({"update_available":true,"latest":"9.9"})");
+                          t.tick(21600);
+                        },
+                        "\u2B06 Update glimmet CLI \u2192 9.9\u2026", std::nullopt}),
+
+    [](const ::testing::TestParamInfo<InputChangeCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
 }  // namespace dv::testing

@@ -84,8 +84,7 @@ class CaptureRun {
         output_(std::move(output)),
         processFd_(std::move(exitDescriptor)),
         maxBytes_(request.maxOutputBytes),
-        terminateAt_(deadlineAfter(start, request.timeout)),
-        buffer_(std::make_unique<std::array<char, kReadChunk>>()) {}
+        terminateAt_(deadlineAfter(start, request.timeout)) {}
 
   // Whatever happened, the child is reaped when the run goes.
   ~CaptureRun() { reap(); }
@@ -136,7 +135,8 @@ class CaptureRun {
   }
 
   void readOnce() {
-    const ssize_t got = ::read(output_.get(), buffer_->data(), buffer_->size());
+    std::array<char, kReadChunk>& buffer = readBuffer();
+    const ssize_t got = ::read(output_.get(), buffer.data(), buffer.size());
     if (got <= 0) {
       // End of file, or a read error that ends the output all the same.
       if (got == 0 || (errno != EINTR && errno != EAGAIN)) output_.reset();
@@ -147,7 +147,7 @@ class CaptureRun {
     std::size_t keep = outOfMemory_ || out.size() >= maxBytes_ ? 0 : maxBytes_ - out.size();
     keep = std::min(keep, read);
     try {
-      out.append(buffer_->data(), keep);
+      out.append(buffer.data(), keep);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = true;  // keep what we have and drop the rest, like any other excess
       keep = 0;
@@ -244,8 +244,15 @@ class CaptureRun {
   bool exited_ = false;
   bool gone_ = false;  // reaped, by us or by someone else: signals are off limits
   bool outOfMemory_ = false;
-  // Holds one read; a full pipe (64 KiB on Linux) empties in one call.
-  std::unique_ptr<std::array<char, kReadChunk>> buffer_;
+
+  // Holds one read; a full pipe (64 KiB on Linux) empties in one call. One per thread, kept for
+  // the thread's life: what a read brings is copied out at once, and a block this size allocated
+  // and freed at every run had glibc consolidate its free lists at every run.
+  static std::array<char, kReadChunk>& readBuffer() {
+    thread_local std::unique_ptr<std::array<char, kReadChunk>> buffer;
+    if (!buffer) buffer = std::make_unique<std::array<char, kReadChunk>>();
+    return *buffer;
+  }
 };
 
 // Drives a run on this thread, waiting in ppoll, until its tool is gone and reaped.
