@@ -113,6 +113,29 @@ bool childrenOfMainThread(std::vector<pid_t>& pids) {
   return true;
 }
 
+MainThreadChildren::MainThreadChildren() : owner_(::getpid()) {
+  const std::string path =
+      "/proc/" + std::to_string(owner_) + "/task/" + std::to_string(owner_) + "/children";
+  list_ = posix::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+bool MainThreadChildren::read(std::vector<pid_t>& pids) {
+  if (!list_.valid() || ::getpid() != owner_) return childrenOfMainThread(pids);
+  std::string list;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got =
+        ::pread(list_.get(), buffer, sizeof buffer, static_cast<off_t>(list.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return childrenOfMainThread(pids);
+    if (got == 0) break;
+    list.append(buffer, static_cast<std::size_t>(got));
+    if (list.size() >= (1u << 20)) break;
+  }
+  appendPids(list, pids);
+  return true;
+}
+
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> pids;
   if (childrenFromTaskLists(std::to_string(parent), pids)) return pids;

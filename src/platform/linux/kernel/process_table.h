@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/spawn_setup.h"
+
 namespace dv::platform::kernel {
 
 struct ProcessStat {
@@ -32,6 +34,20 @@ bool childrenOfSelf(std::vector<pid_t>& pids);
 // which is the main thread), and what the main thread spawned itself. One file, where
 // childrenOfSelf reads one per thread; false as there.
 bool childrenOfMainThread(std::vector<pid_t>& pids);
+
+// childrenOfMainThread through a descriptor opened once: the kernel makes the list anew at every
+// read from its start, so only the path's lookup is saved, which is most of the cost. In another
+// process than the one that made it (after a fork), or when the file could not be opened, each
+// read is childrenOfMainThread itself. Not for two threads at once.
+class MainThreadChildren {
+ public:
+  MainThreadChildren();
+  bool read(std::vector<pid_t>& pids);
+
+ private:
+  pid_t owner_;
+  posix::FileDescriptor list_;
+};
 
 // The children of `parent` now: its threads' lists, else every process whose parent it is.
 std::vector<pid_t> childrenOf(pid_t parent);

@@ -286,7 +286,7 @@ bool SubreaperRunRegistry::endLeftoversAtOnce(std::uint64_t serial) {
   // What a run leaves comes to us by adoption, so the main thread's list holds all of it; the
   // other threads' lists hold only what they spawned, which is never a run's leftover.
   std::vector<pid_t> children;
-  if (!childrenOfMainThread(children)) children = allProcesses();
+  if (!mainThreadChildren_.read(children)) children = allProcesses();
   reapAbandonedLocked(children);
   const auto it = live_.find(serial);
   const pid_t group = it != live_.end() ? it->second : 0;

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/linux/kernel/process_table.h"
 #include "platform/posix/run_registry.h"
 #include "platform/posix/spawn_setup.h"
 
@@ -100,6 +101,8 @@ class SubreaperRunRegistry final : public posix::RunRegistry {
   // Runs endLeftoversAtOnce found not plainly clean: their endLeftovers takes no shortcut, since
   // what that look reaped may have had children still on their way to us.
   std::set<std::uint64_t> mustWait_;
+  // Read at every run's end, under the lock.
+  MainThreadChildren mainThreadChildren_;
 };
 
 }  // namespace dv::platform::kernel

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,45 @@ TEST(ProcessTable, ChildrenOfThisProcessAndOfAChild) {
   EXPECT_TRUE(contains(allProcesses(), grandchild));
   EXPECT_FALSE(contains(childrenOf(::getpid()), grandchild));
   EXPECT_TRUE(groupsHaveMembers({child.pid()}, child.pid())) << "the grandchild is in its group";
+}
+
+// Read again and again through the one descriptor, the list is the one of that moment; in a
+// forked copy of this process it is the copy's own children, never this process's.
+TEST(ProcessTable, TheMainThreadsChildrenReadThroughOneDescriptorAreAlwaysCurrent) {
+  MainThreadChildren children;
+  auto now = [&children] {
+    std::vector<pid_t> pids;
+    EXPECT_TRUE(children.read(pids));
+    return pids;
+  };
+  auto child = std::make_unique<Child>(std::vector<std::string>{"/bin/sleep", "30"});
+  ASSERT_GT(child->pid(), 0);
+  const pid_t pid = child->pid();
+  EXPECT_TRUE(contains(now(), pid));
+  EXPECT_TRUE(contains(now(), pid));
+  child.reset();  // killed and reaped
+  EXPECT_FALSE(contains(now(), pid));
+
+  Child other({"/bin/sleep", "30"});
+  ASSERT_GT(other.pid(), 0);
+  int fromCopy[2];
+  ASSERT_EQ(::pipe(fromCopy), 0);
+  const pid_t copy = ::fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    // The copy has no children: whatever it lists came from the wrong list.
+    std::vector<pid_t> pids;
+    const char verdict = children.read(pids) && pids.empty() ? 'y' : 'n';
+    (void)!::write(fromCopy[1], &verdict, 1);
+    ::_exit(0);
+  }
+  ::close(fromCopy[1]);
+  char verdict = 0;
+  EXPECT_EQ(::read(fromCopy[0], &verdict, 1), 1);
+  ::close(fromCopy[0]);
+  ::waitpid(copy, nullptr, 0);
+  EXPECT_EQ(verdict, 'y');
+  EXPECT_TRUE(contains(now(), other.pid()));
 }
 
 TEST(ProcessTable, AGroupWithOnlyTheExceptedMemberHasNoMembers) {
