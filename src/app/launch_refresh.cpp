@@ -103,7 +103,9 @@ RefreshOutcome refreshOutcome(const toolbridge::ToolEnvironment& tools, bool fou
 void AppDelegate::startRefresh() {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   const Background bg = background();
-  const bool found = toolbridge::findGlimmet(bg.tools).has_value();
+  // One look decides both whether the tool is there and which file runs.
+  const std::optional<std::string> tool = toolbridge::findGlimmet(bg.tools);
+  const bool found = tool.has_value();
   auto decode = [tools = bg.tools, found](platform::CaptureResult result) {
     return refreshOutcome(tools, found, std::move(result));
   };
@@ -112,7 +114,8 @@ void AppDelegate::startRefresh() {
       self->applyRefresh(std::move(outcome.status), outcome.missing, outcome.searched,
                          outcome.noDescriptor);
   };
-  toolbridge::startGlimmet(bg.tools, {"--json", "--no-log"}, false, toolbridge::kDefaultTimeout,
+  toolbridge::startGlimmet(bg.tools, tool ? *tool : toolbridge::glimmetPath(bg.tools),
+                           {"--json", "--no-log"}, false, toolbridge::kDefaultTimeout,
                            decodeThenApply(bg.dispatch, std::move(decode), std::move(apply)));
 }
 

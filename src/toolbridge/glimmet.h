@@ -47,6 +47,12 @@ std::string glimmetPath(const ToolEnvironment& env);
 void startGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                   bool mergeStderr, std::chrono::duration<double> timeout,
                   platform::ChildProcesses::CaptureDone done);
+// The same with the executable given: what glimmetPath answered, or findGlimmet, for a caller
+// that looked for the tool already and would otherwise search twice.
+void startGlimmet(const ToolEnvironment& env, const std::string& executable,
+                  const std::vector<std::string>& arguments, bool mergeStderr,
+                  std::chrono::duration<double> timeout,
+                  platform::ChildProcesses::CaptureDone done);
 
 // A finished run's output decoded as UTF-8 (empty for invalid UTF-8), or kLaunchFailurePrefix +
 // a readable description when it did not start (kNoDescriptorFailure and the system's words when

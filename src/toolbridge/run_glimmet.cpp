@@ -56,11 +56,11 @@ std::string runDescription(const std::vector<std::string>& arguments,
                     {command, ending, seconds, std::to_string(bytes)});
 }
 
-platform::CaptureRequest toolRequest(const ToolEnvironment& env,
+platform::CaptureRequest toolRequest(const ToolEnvironment& env, std::string executable,
                                      const std::vector<std::string>& arguments, bool mergeStderr,
                                      std::chrono::duration<double> timeout) {
   platform::CaptureRequest request;
-  request.executable = glimmetPath(env);
+  request.executable = std::move(executable);
   request.arguments = arguments;
   const std::string home = env.process.homeDirectory();
   request.environment =
@@ -82,7 +82,8 @@ void afterRun(const platform::Log* verboseLog, const std::vector<std::string>& a
 platform::CaptureResult capture(const ToolEnvironment& env,
                                 const std::vector<std::string>& arguments, bool mergeStderr,
                                 std::chrono::duration<double> timeout) {
-  const platform::CaptureRequest request = toolRequest(env, arguments, mergeStderr, timeout);
+  const platform::CaptureRequest request =
+      toolRequest(env, glimmetPath(env), arguments, mergeStderr, timeout);
   const auto started = std::chrono::steady_clock::now();
   platform::CaptureResult result = env.children.runAndCapture(request);
   afterRun(env.verboseLog, arguments, started, result);
@@ -138,7 +139,15 @@ bool isNoDescriptorFailure(std::string_view output) {
 void startGlimmet(const ToolEnvironment& env, const std::vector<std::string>& arguments,
                   bool mergeStderr, std::chrono::duration<double> timeout,
                   platform::ChildProcesses::CaptureDone done) {
-  const platform::CaptureRequest request = toolRequest(env, arguments, mergeStderr, timeout);
+  startGlimmet(env, glimmetPath(env), arguments, mergeStderr, timeout, std::move(done));
+}
+
+void startGlimmet(const ToolEnvironment& env, const std::string& executable,
+                  const std::vector<std::string>& arguments, bool mergeStderr,
+                  std::chrono::duration<double> timeout,
+                  platform::ChildProcesses::CaptureDone done) {
+  const platform::CaptureRequest request =
+      toolRequest(env, executable, arguments, mergeStderr, timeout);
   // Only the log's own line needs the arguments again.
   std::vector<std::string> described;
   if (env.verboseLog != nullptr) described = arguments;

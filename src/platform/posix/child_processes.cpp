@@ -84,7 +84,9 @@ class CaptureRun {
         output_(std::move(output)),
         processFd_(std::move(exitDescriptor)),
         maxBytes_(request.maxOutputBytes),
-        terminateAt_(deadlineAfter(start, request.timeout)) {}
+        terminateAt_(deadlineAfter(start, request.timeout)) {
+    readBuffer();  // made here, where a run that cannot have one fails as it starts
+  }
 
   // Whatever happened, the child is reaped when the run goes.
   ~CaptureRun() { reap(); }

@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -58,9 +59,12 @@ bool operator==(const FileIdentity& a, const FileIdentity& b) {
          a.modified == b.modified && a.changed == b.changed;
 }
 
-std::optional<FileIdentity> identityOf(const std::string& path) {
+// Nothing for what is not a regular file; `missing` says whether nothing is there at all.
+std::optional<FileIdentity> identityOf(const std::string& path, bool* missing = nullptr) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const bool found = ::stat(path.c_str(), &info) == 0;
+  if (missing != nullptr) *missing = !found && (errno == ENOENT || errno == ENOTDIR);
+  if (!found || !S_ISREG(info.st_mode)) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
@@ -81,7 +85,14 @@ class KeyFilePreferences final : public Preferences {
   }
 
   std::optional<std::string> stringForKey(const std::string& key) const override {
-    const std::optional<FileIdentity> before = identityOf(path_);
+    bool missing = false;
+    const std::optional<FileIdentity> before = identityOf(path_, &missing);
+    if (missing) {
+      // As a read would find it, without the second look: nothing to tell either.
+      snapshot_.reset();
+      told_.clear();
+      return std::nullopt;
+    }
     if (!snapshot_ || !before || !(snapshot_->identity == *before)) {
       snapshot_.reset();
       KeyFile file(g_key_file_new());
