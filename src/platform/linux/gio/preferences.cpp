@@ -1,7 +1,7 @@
 // The user's preferences: a GLib key file, group [Preferences]. Every read looks at the file
 // anew, so an edit made outside the application shows at the next read. What was read is kept
-// only while the file provably has not changed since (see Snapshot). A missing or unreadable file
-// reads as empty and is left where it is; so does one that is not a regular file (a FIFO would
+// only while the file provably has not changed since (see FileIdentity). A missing or unreadable
+// file reads as empty and is left where it is; so does one that is not a regular file (a FIFO would
 // otherwise hold the main loop in open() for good), which is also said once on standard error.
 // A write loads what is there, sets the one key and
 // replaces the file atomically; when the existing file cannot be parsed, the new file holds the
@@ -34,10 +34,12 @@ struct KeyFileDeleter {
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 // The parsed file, or an empty key file when it is missing, not a regular file or cannot be
-// parsed.
-KeyFile load(const std::string& path, std::string* told) {
+// parsed; `loaded` (when given) says which.
+KeyFile load(const std::string& path, std::string* told, bool* loaded = nullptr) {
   KeyFile file(g_key_file_new());
-  if (!loadKeyFile(file.get(), path, G_KEY_FILE_KEEP_COMMENTS, told)) file.reset(g_key_file_new());
+  const bool parsed = loadKeyFile(file.get(), path, G_KEY_FILE_KEEP_COMMENTS, told);
+  if (!parsed) file.reset(g_key_file_new());
+  if (loaded != nullptr) *loaded = parsed;
   return file;
 }
 
@@ -95,9 +97,8 @@ class KeyFilePreferences final : public Preferences {
     }
     if (!snapshot_ || !before || !(snapshot_->identity == *before)) {
       snapshot_.reset();
-      KeyFile file(g_key_file_new());
-      const bool loaded = loadKeyFile(file.get(), path_, G_KEY_FILE_KEEP_COMMENTS, &told_);
-      if (!loaded) file.reset(g_key_file_new());
+      bool loaded = false;
+      KeyFile file = load(path_, &told_, &loaded);
       // Kept only when it was read and parsed, the file stood still meanwhile, and it had
       // settled before: a file that failed is read again at the next use.
       const std::optional<FileIdentity> after = identityOf(path_);
