@@ -71,7 +71,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void startRefresh();
   // `noDescriptor`: why the run could not start when a descriptor of ours was what it lacked
   // (empty otherwise).
-  void applyRefresh(std::optional<reports::Status> status, bool toolMissing,
+  // `output`: the bytes `status` was decoded from, when they are worth keeping (see
+  // lastStatusOutput_); `sameAsHeld`: the run printed exactly what lastStatusOutput_ holds, so
+  // nothing was decoded and the report held is the one it stands for.
+  void applyRefresh(std::optional<reports::Status> status,
+                    std::shared_ptr<const std::string> output, bool sameAsHeld, bool toolMissing,
                     const std::vector<std::string>& searched, const std::string& noDescriptor);
   // After the machine wakes: the status at once, and the update check if it came due asleep.
   void resumed();
@@ -124,6 +128,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // report equal to the one held leaves them as they are).
   std::uint64_t statusRevision_ = 0;
   std::uint64_t updateRevision_ = 0;
+  // The output lastStatus_ was decoded from, when it was small (null otherwise): a run that
+  // prints the same bytes again (most refreshes) is not decoded again. Only applyRefresh sets
+  // either, and one status run at a time, so the two always go together.
+  std::shared_ptr<const std::string> lastStatusOutput_;
   // When lastStatus_ was accepted: the tooltip tells it, so stale figures do not look current.
   std::optional<platform::Clock::TimePoint> lastStatusTime_;
   // When the report whose figures the bar showed last was accepted: how old they are.

@@ -1,3 +1,5 @@
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "app/app_delegate.h"
@@ -73,16 +75,24 @@ void AppDelegate::refresh() {
 
 namespace {
 
+// The largest output kept beside the report decoded from it: every status document in
+// practice, and little enough to hold all day.
+constexpr std::size_t kKeptOutput = 64 * 1024;
+
 struct RefreshOutcome {
   std::optional<reports::Status> status;
+  std::shared_ptr<const std::string> output;  // what `status` came from, when kept
+  bool sameAsHeld = false;                    // printed exactly the bytes held: not decoded
   bool missing = false;
   std::vector<std::string> searched;  // where the tool was looked for, when it is missing
   std::string noDescriptor;
 };
 
-// What a finished status run comes to. `found`: whether the tool was there when it started.
-// Reads the file system only when the tool is missing; safe on any thread.
+// What a finished status run comes to. `found`: whether the tool was there when it started;
+// `held`: the output of the report held when it started (may be null). Reads the file system
+// only when the tool is missing; safe on any thread.
 RefreshOutcome refreshOutcome(const toolbridge::ToolEnvironment& tools, bool found,
+                              const std::shared_ptr<const std::string>& held,
                               platform::CaptureResult result) {
   RefreshOutcome outcome;
   std::string output = toolbridge::toolOutput(std::move(result));
@@ -92,7 +102,14 @@ RefreshOutcome refreshOutcome(const toolbridge::ToolEnvironment& tools, bool fou
     outcome.noDescriptor = output.substr(toolbridge::kLaunchFailurePrefix.size());
   outcome.missing = !found || (outcome.noDescriptor.empty() &&
                                output.starts_with(toolbridge::kLaunchFailurePrefix));
-  outcome.status = reports::decodeStatus(output);
+  // Decoding is a function of the bytes alone: the same bytes stand for the same report.
+  if (held && output == *held) {
+    outcome.sameAsHeld = true;
+  } else {
+    outcome.status = reports::decodeStatus(output);
+    if (outcome.status && output.size() <= kKeptOutput)
+      outcome.output = std::make_shared<const std::string>(std::move(output));
+  }
   toolbridge::releaseOutput(output);
   if (outcome.missing) outcome.searched = toolbridge::searchedPlaces(tools);
   return outcome;
@@ -106,13 +123,14 @@ void AppDelegate::startRefresh() {
   // One look decides both whether the tool is there and which file runs.
   const std::optional<std::string> tool = toolbridge::findGlimmet(bg.tools);
   const bool found = tool.has_value();
-  auto decode = [tools = bg.tools, found](platform::CaptureResult result) {
-    return refreshOutcome(tools, found, std::move(result));
+  auto decode = [tools = bg.tools, found,
+                 held = lastStatusOutput_](platform::CaptureResult result) {
+    return refreshOutcome(tools, found, held, std::move(result));
   };
   auto apply = [weak](RefreshOutcome outcome) {
     if (auto self = weak.lock())
-      self->applyRefresh(std::move(outcome.status), outcome.missing, outcome.searched,
-                         outcome.noDescriptor);
+      self->applyRefresh(std::move(outcome.status), std::move(outcome.output), outcome.sameAsHeld,
+                         outcome.missing, outcome.searched, outcome.noDescriptor);
   };
   toolbridge::startGlimmet(bg.tools, tool ? *tool : toolbridge::glimmetPath(bg.tools),
                            {"--json", "--no-log"}, false, toolbridge::kDefaultTimeout,
@@ -123,18 +141,21 @@ void AppDelegate::startRefresh() {
 // new report, or the tool going missing or coming back, changes what the menu shows, so only
 // then is it rebuilt. The log hears of a missing tool once, when it goes missing, not at every
 // refresh that finds it still missing; the same goes for runs that find no descriptor free.
-void AppDelegate::applyRefresh(std::optional<reports::Status> status, bool toolMissing,
-                               const std::vector<std::string>& searched,
+void AppDelegate::applyRefresh(std::optional<reports::Status> status,
+                               std::shared_ptr<const std::string> output, bool sameAsHeld,
+                               bool toolMissing, const std::vector<std::string>& searched,
                                const std::string& noDescriptor) {
-  const bool accepted = status.has_value();
+  // The same bytes as the report held: that report again.
+  const bool accepted = status.has_value() || (sameAsHeld && lastStatus_);
   // The menu of an opening was built a moment ago from the report held then; the same report
   // again leaves nothing to redraw there.
-  const bool changed = accepted && !(opening_ && status == lastStatus_);
-  if (accepted) {
+  const bool changed = accepted && !(opening_ && (sameAsHeld || status == lastStatus_));
+  if (status) {
     if (status != lastStatus_) ++statusRevision_;
     lastStatus_ = std::move(status);
-    lastStatusTime_ = platform_.clock.now();
+    lastStatusOutput_ = std::move(output);
   }
+  if (accepted) lastStatusTime_ = platform_.clock.now();
   const bool toolChanged = toolMissing != toolMissing_;
   toolMissing_ = toolMissing;
   if (toolChanged && toolMissing) {

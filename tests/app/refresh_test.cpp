@@ -160,6 +160,73 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// A run that prints exactly what the report held came from is that report again, accepted
+// now; any other output is decoded anew. Each step refreshes at 10:0N, N its number.
+struct OutputStep {
+  std::string output;
+  std::string title;  // the bar title after the step
+  int updatedMinute;  // the tooltip's "Updated 10:0N" after it
+};
+struct OutputSequence {
+  friend void PrintTo(const OutputSequence& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::vector<OutputStep> steps;
+};
+
+class OutputSequenceTest : public ControllerTest,
+                           public ::testing::WithParamInterface<OutputSequence> {};
+
+TEST_P(OutputSequenceTest, ShowsTheReportOfEachRunsBytes) {
+  launchAndSettle();
+  int minute = 0;
+  for (const OutputStep& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(minute + 1));
+    fake.clock.current = fakes::ManualClock::at(10, ++minute);
+    toolPrintsStatus(step.output);
+    refreshNow();
+    EXPECT_EQ(fake.statusBar.lastTitle().title, step.title);
+    EXPECT_EQ(fake.statusBar.toolTips().back().text,
+              "Duruduze Vav \u00B7 healthy\nUpdated 10:0" + std::to_string(step.updatedMinute));
+  }
+}
+
+const std::string kFirst = statusJson("1.23", "45.60");
+const std::string kSecond = statusJson("2.00", "50.00");
+const std::string kFirstTitle = "Zavorido ($1.23 today \u00B7 $45.60)";
+const std::string kSecondTitle = "Zavorido ($2.00 today \u00B7 $50.00)";
+// Too large to be kept beside its report, small enough to be decoded on the main thread.
+const std::string kSecondLarge =
+    kSecond + std::string(toolbridge::kLargeOutput - kSecond.size(), ' ');
+
+INSTANTIATE_TEST_SUITE_P(Runs, OutputSequenceTest,
+                         ::testing::Values(OutputSequence{"TheSameBytesAgain",
+                                                          {{kFirst, kFirstTitle, 1},
+                                                           {kFirst, kFirstTitle, 2},
+                                                           {kFirst, kFirstTitle, 3}}},
+                                           OutputSequence{"BackToAnEarlierReport",
+                                                          {{kFirst, kFirstTitle, 1},
+                                                           {kSecond, kSecondTitle, 2},
+                                                           {kFirst, kFirstTitle, 3}}},
+                                           OutputSequence{"BackAfterALargeReport",
+                                                          {{kFirst, kFirstTitle, 1},
+                                                           {kSecondLarge, kSecondTitle, 2},
+                                                           {kFirst, kFirstTitle, 3},
+                                                           {kSecondLarge, kSecondTitle, 4},
+                                                           {kSecondLarge, kSecondTitle, 5}}},
+                                           OutputSequence{"AroundAFailedRun",
+                                                          {{kFirst, kFirstTitle, 1},
+                                                           {"not json", kFirstTitle, 1},
+                                                           {kFirst, kFirstTitle, 3},
+                                                           {"", kFirstTitle, 3},
+                                                           {kSecond, kSecondTitle, 5}}},
+                                           OutputSequence{"TheSameReportInOtherBytes",
+                                                          {{kFirst, kFirstTitle, 1},
+                                                           {kFirst + "\n", kFirstTitle, 2},
+                                                           {kSecond, kSecondTitle, 3}}}),
+                         [](const ::testing::TestParamInfo<OutputSequence>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(ControllerTest, ALargeDocumentDecodedAfterTheControllerIsGoneIsDropped) {
   toolPrintsStatus(statusJson("3.00", "30.00") + std::string(toolbridge::kLargeOutput, ' '));
   launch();
