@@ -2,14 +2,18 @@
  *
  * A plain C program on GLib, GIO and libdbusmenu-glib only, doing what the resident process
  * does on its healthy path and nothing else: a StatusNotifierItem with a text label, registered
- * with the session's watcher; a 25-row exported menu; and, at every menu opening and every 60 s,
- * one run of the tool (`glimmet --json --no-log` from ~/.local/bin), spawned, read through an
- * fd source and reaped through a child watch on the main loop, whose two money figures become
- * the label and the menu's money rows. No report windows, no preferences, no timeouts, no
+ * with the session's watcher; an exported menu of the application's own rows; and, at every menu
+ * opening and every 60 s, one run of the tool (`glimmet --json --no-log` from ~/.local/bin),
+ * spawned, read through an fd source and reaped through a child watch on the main loop, whose
+ * two money figures become the label and the menu's money rows. No report windows, no preferences, no timeouts, no
  * update check: whatever the real application costs above this is the price of what it does
  * beyond it.
  *
- * usage: dv-floor (the environment gives the bus and HOME) */
+ * The menu holds the rows and properties the application exports for the bench's report, so that
+ * a host's GetLayout costs the floor what the same menu costs the application. --plain-menu
+ * gives the floor first measured instead: 25 rows of plain labels, two submenus of four.
+ *
+ * usage: dv-floor [--plain-menu] (the environment gives the bus and HOME) */
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -217,8 +221,59 @@ static void submenu(DbusmenuMenuitem* parent, const char* label, const char* con
   for (; *rows != NULL; ++rows) row(item, *rows);
 }
 
-/* 25 rows: the shape of the real menu, two submenus of four. */
-static void build_menu(Floor* floor, DbusmenuMenuitem* root) {
+static DbusmenuMenuitem* info_row(DbusmenuMenuitem* parent, const char* label) {
+  DbusmenuMenuitem* item = row(parent, label);
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, FALSE);
+  return item;
+}
+
+static DbusmenuMenuitem* check_row(DbusmenuMenuitem* parent, const char* label, gboolean on) {
+  DbusmenuMenuitem* item = row(parent, label);
+  dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                 DBUSMENU_MENUITEM_TOGGLE_CHECK);
+  dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                     on ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                        : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+  return item;
+}
+
+/* The application's menu for the bench's report: 29 rows, four of them disabled, five check
+ * marks, one with a description. */
+static void build_full_menu(Floor* floor, DbusmenuMenuitem* root) {
+  info_row(root, "active \u00B7 health ok");
+  info_row(root, "token: keyring \u00B7 CC 2.4.1");
+  row(root, NULL);
+  floor->today = info_row(root, "Today\t\u2014");
+  floor->lifetime = info_row(root, "Lifetime\t\u2014");
+  row(root, NULL);
+  row(root, "Earnings detail\u2026");
+  row(root, "Ad history\u2026");
+  submenu(root, "Earnings charts",
+          (const char* const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL});
+  row(root, "Status & auth\u2026");
+  row(root, NULL);
+  DbusmenuMenuitem* ad = row(root, "Ad: Zavorido Pro: faster payouts and lower fee\u2026");
+  dbusmenu_menuitem_property_set(ad, DBUSMENU_MENUITEM_PROP_ACCESSIBLE_DESC,
+                                 "https://zavorido.app/ads/1842");
+  row(root, "Open zavorido.app");
+  row(root, "Live watch in Terminal\u2026");
+  row(root, NULL);
+  DbusmenuMenuitem* display = row(root, "Display");
+  dbusmenu_menuitem_property_set(display, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                 DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+  check_row(display, "Zavorido + today + total", TRUE);
+  check_row(display, "Today only", FALSE);
+  check_row(display, "Total only", FALSE);
+  check_row(display, "Today \u00B7 total (no label)", FALSE);
+  row(root, NULL);
+  row(root, "Refresh now");
+  check_row(root, "Launch at login", FALSE);
+  row(root, NULL);
+  row(root, "Quit Duruduze Vav");
+}
+
+/* --plain-menu: 25 rows of plain labels, the shape of the real menu, two submenus of four. */
+static void build_plain_menu(Floor* floor, DbusmenuMenuitem* root) {
   row(root, "Zavorido \u00B7 active");
   row(root, NULL);
   floor->today = row(root, "Today\t\u2014");
@@ -239,7 +294,7 @@ static void build_menu(Floor* floor, DbusmenuMenuitem* root) {
   row(root, "Quit Duruduze Vav");
 }
 
-int main(void) {
+int main(int argc, char** argv) {
   static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
   Floor floor = {0};
   GError* error = NULL;
@@ -257,7 +312,11 @@ int main(void) {
                                     NULL, NULL);
   DbusmenuServer* server = dbusmenu_server_new(MENU_PATH);
   DbusmenuMenuitem* root = dbusmenu_menuitem_new();
-  build_menu(&floor, root);
+  if (argc > 1 && strcmp(argv[1], "--plain-menu") == 0) {
+    build_plain_menu(&floor, root);
+  } else {
+    build_full_menu(&floor, root);
+  }
   g_signal_connect(root, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(on_about_to_show),
                    &floor);
   dbusmenu_server_set_root(server, root);

@@ -10,7 +10,8 @@ does.
 
 The programs: one or more builds of duruduze-vav (--ours, e.g. this tree and the commit before),
 the reference (reference_app.py) and the floor (--floor: bench/floor/floor.c, the same item and
-menu in plain C on GLib). All are measured in the same run and their phases are interleaved
+menu in plain C on GLib), which also runs a second time with 25 plain rows instead of the
+application's menu (floor-plain, the floor as first measured). All are measured in the same run and their phases are interleaved
 opening by opening, so a noisy neighbour on the machine weighs on all alike. Every figure is a
 ratio, a median or a count; nothing here asserts a speed. The exit status is non-zero only when
 a figure could not be measured (a program that does not start, or stops answering).
@@ -209,7 +210,7 @@ class Desktop:
 
     def __init__(self, name, argv, workdir, glx=False, kind="ours"):
         self.name = name
-        self.kind = kind  # "ours", "reference" or "floor"
+        self.kind = kind  # "ours", "reference", "floor" or "plain floor"
         self.argv = argv
         self.glx = glx
         self.dir = os.path.join(workdir, name)
@@ -524,28 +525,48 @@ def settle(desktops, seconds):
     time.sleep(seconds)
 
 
+# How many blocks a phase of openings is cut into: each program's CPU per refresh is also given
+# as the median over them, which a burst of load from elsewhere on a shared machine moves less
+# than the whole phase's figure.
+OPENING_BLOCKS = 20
+
+
 def openings(desktops, count, panel=False):
-    """`count` menu openings of each program, interleaved; each waits until its refresh's tool
-    run is counted before the next. The bench's opening is AboutToShow and "opened"; a panel's
-    (`panel`) also fetches the whole layout in between, as a host does before drawing the menu.
-    Returns (cpu seconds, tool runs) per program over the phase."""
+    """`count` menu openings of each program, interleaved, the programs taking turns going
+    first; each waits until its refresh's tool run is counted before the next. The bench's
+    opening is AboutToShow and "opened"; a panel's (`panel`) also fetches the whole layout in
+    between, as a host does before drawing the menu. Returns (cpu seconds, tool runs, CPU
+    seconds per refresh in each of up to OPENING_BLOCKS blocks) per program over the phase."""
     settle(desktops, 1.0)
     cpu0 = {d.name: cpu_seconds(d.pid) for d in desktops}
     runs0 = {d.name: d.runs() for d in desktops}
-    for i in range(count):
-        expected = {}
+    blocks = {d.name: [] for d in desktops}
+    size = max(1, -(-count // OPENING_BLOCKS))
+    done = 0
+    while done < count:
+        block_cpu = {d.name: cpu_seconds(d.pid) for d in desktops}
+        block_runs = {d.name: d.runs() for d in desktops}
+        for i in range(done, min(count, done + size)):
+            shift = i % len(desktops)
+            order = desktops[shift:] + desktops[:shift]
+            expected = {}
+            for d in order:
+                expected[d.name] = d.runs() + 1
+                d.about_to_show()
+                if panel:
+                    d.layout()
+                d.opened()
+            for d in order:
+                d.wait_runs(expected[d.name], f"opening {i + 1}")
+                d.closed()
+        done = min(count, done + size)
         for d in desktops:
-            expected[d.name] = d.runs() + 1
-            d.about_to_show()
-            if panel:
-                d.layout()
-            d.opened()
-        for d in desktops:
-            d.wait_runs(expected[d.name], f"opening {i + 1}")
-            d.closed()
+            runs = d.runs() - block_runs[d.name]
+            blocks[d.name].append((cpu_seconds(d.pid) - block_cpu[d.name]) / max(1, runs))
     settle(desktops, 1.0)
     return {
-        d.name: (cpu_seconds(d.pid) - cpu0[d.name], d.runs() - runs0[d.name]) for d in desktops
+        d.name: (cpu_seconds(d.pid) - cpu0[d.name], d.runs() - runs0[d.name], blocks[d.name])
+        for d in desktops
     }
 
 
@@ -700,8 +721,9 @@ def report(args, results, desktops):
     names = [d.name for d in desktops]
     first = next((d.name for d in desktops if d.kind == "ours"), None)
     floor = next((d.name for d in desktops if d.kind == "floor"), None)
+    plain = next((d.name for d in desktops if d.kind == "plain floor"), None)
     reference = next((d.name for d in desktops if d.kind == "reference"), None)
-    compare = [(first, other) for other in (floor, reference) if first and other]
+    compare = [(first, other) for other in (floor, plain, reference) if first and other]
     head = ["figure"] + names + [f"{a}/{b}" for a, b in compare]
     rows = [head]
 
@@ -733,6 +755,11 @@ def report(args, results, desktops):
     for phase, label in (("openings", "bench's opening"), ("panel", "panel's opening, GetLayout")):
         cpu = {k: v[0] / max(1, v[1]) for k, v in r[phase].items()}
         row(f"CPU per refresh, {label}", cpu, ms)
+        blocks = {k: v[2] for k, v in r[phase].items()}
+        row(f"  median of {len(next(iter(blocks.values())))} blocks",
+            {k: statistics.median(v) for k, v in blocks.items()}, ms)
+        row("  blocks' lowest – highest", {k: (min(v), max(v)) for k, v in blocks.items()},
+            lambda v: f"{ms(v[0])} – {ms(v[1])}", False)
         row("  tool runs counted", {k: v[1] for k, v in r[phase].items()}, str, False)
     lat = r["latency"]
     row(f"menu opening → complete layout, median of {args.latency_openings}",
@@ -783,7 +810,11 @@ def main():
         metavar="[NAME=]PATH",
         help="a duruduze-vav executable to measure, under NAME (repeatable)",
     )
-    parser.add_argument("--floor", help="the floor program (build/bench/dv-floor)")
+    parser.add_argument(
+        "--floor",
+        help="the floor program (build/bench/dv-floor); it runs twice, with the application's menu "
+        "(floor) and with 25 plain rows (floor-plain)",
+    )
     parser.add_argument("--idle-seconds", type=float, default=60, help="idle phase (default 60)")
     parser.add_argument(
         "--openings", type=int, default=10000, help="the bench's openings (default 10000)"
@@ -825,6 +856,8 @@ def main():
         if not os.access(args.floor, os.X_OK):
             sys.exit(f"footprint: {args.floor} is not built yet")
         apps.append(("floor", "floor", [os.path.abspath(args.floor)]))
+        # The floor as first measured, beside it: the same program with 25 plain rows.
+        apps.append(("floor-plain", "plain floor", [os.path.abspath(args.floor), "--plain-menu"]))
     if len({name for name, _, _ in apps}) != len(apps):
         sys.exit("footprint: two programs under one name")
 
