@@ -5,9 +5,9 @@
  * with the session's watcher; an exported menu of the application's own rows; and, at every menu
  * opening and every 60 s, one run of the tool (`glimmet --json --no-log` from ~/.local/bin),
  * spawned, read through an fd source and reaped through a child watch on the main loop, whose
- * two money figures become the label and the menu's money rows. No report windows, no preferences, no timeouts, no
- * update check: whatever the real application costs above this is the price of what it does
- * beyond it.
+ * two money figures become the label and the menu's money rows. No report windows, no
+ * preferences, no timeouts, no update check: whatever the real application costs above this is
+ * the price of what it does beyond it.
  *
  * The menu holds the rows and properties the application exports for the bench's report, so that
  * a host's GetLayout costs the floor what the same menu costs the application. --plain-menu
@@ -231,10 +231,20 @@ static DbusmenuMenuitem* check_row(DbusmenuMenuitem* parent, const char* label, 
   DbusmenuMenuitem* item = row(parent, label);
   dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                  DBUSMENU_MENUITEM_TOGGLE_CHECK);
-  dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                     on ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                        : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+  dbusmenu_menuitem_property_set_int(
+      item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+      on ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
   return item;
+}
+
+/* The report rows, the same in both menus, and the separator after them. */
+static void report_rows(DbusmenuMenuitem* root) {
+  row(root, "Earnings detail\u2026");
+  row(root, "Ad history\u2026");
+  submenu(root, "Earnings charts",
+          (const char* const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL});
+  row(root, "Status & auth\u2026");
+  row(root, NULL);
 }
 
 /* The application's menu for the bench's report: 29 rows, four of them disabled, five check
@@ -246,12 +256,7 @@ static void build_full_menu(Floor* floor, DbusmenuMenuitem* root) {
   floor->today = info_row(root, "Today\t\u2014");
   floor->lifetime = info_row(root, "Lifetime\t\u2014");
   row(root, NULL);
-  row(root, "Earnings detail\u2026");
-  row(root, "Ad history\u2026");
-  submenu(root, "Earnings charts",
-          (const char* const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL});
-  row(root, "Status & auth\u2026");
-  row(root, NULL);
+  report_rows(root);
   DbusmenuMenuitem* ad = row(root, "Ad: Zavorido Pro: faster payouts and lower fee\u2026");
   dbusmenu_menuitem_property_set(ad, DBUSMENU_MENUITEM_PROP_ACCESSIBLE_DESC,
                                  "https://zavorido.app/ads/1842");
@@ -281,12 +286,7 @@ static void build_plain_menu(Floor* floor, DbusmenuMenuitem* root) {
   row(root, NULL);
   row(root, "Zavorido Pro: faster payouts and lower fees\u2026");
   row(root, NULL);
-  row(root, "Earnings detail\u2026");
-  row(root, "Ad history\u2026");
-  submenu(root, "Earnings charts",
-          (const char* const[]){"Daily", "Weekly", "Monthly", "Yearly", NULL});
-  row(root, "Status & auth\u2026");
-  row(root, NULL);
+  report_rows(root);
   submenu(root, "Display", (const char* const[]){"Full", "Today", "Total", "Compact", NULL});
   row(root, "Launch at login");
   row(root, "Refresh now");
