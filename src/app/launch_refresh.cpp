@@ -107,8 +107,9 @@ RefreshOutcome refreshOutcome(const toolbridge::ToolEnvironment& tools, bool fou
     outcome.sameAsHeld = true;
   } else {
     outcome.status = reports::decodeStatus(output);
+    // A copy: the run's buffer may hold far more room than its bytes.
     if (outcome.status && output.size() <= kKeptOutput)
-      outcome.output = std::make_shared<const std::string>(std::move(output));
+      outcome.output = std::make_shared<const std::string>(output);
   }
   toolbridge::releaseOutput(output);
   if (outcome.missing) outcome.searched = toolbridge::searchedPlaces(tools);
