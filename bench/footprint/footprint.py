@@ -11,10 +11,11 @@ does.
 The programs: one or more builds of duruduze-vav (--ours, e.g. this tree and the commit before),
 the reference (reference_app.py) and the floor (--floor: bench/floor/floor.c, the same item and
 menu in plain C on GLib), which also runs a second time with 25 plain rows instead of the
-application's menu (floor-plain, the floor as first measured). All are measured in the same run and their phases are interleaved
-opening by opening, so a noisy neighbour on the machine weighs on all alike. Every figure is a
-ratio, a median or a count; nothing here asserts a speed. The exit status is non-zero only when
-a figure could not be measured (a program that does not start, or stops answering).
+application's menu (floor-plain, the floor as first measured). All are measured in the same run
+and their phases are interleaved opening by opening, so a noisy neighbour on the machine weighs
+on all alike. Every figure is a ratio, a median or a count; nothing here asserts a speed. The
+exit status is non-zero only when a figure could not be measured (a program that does not
+start, or stops answering).
 
 usage: footprint.py [--ours [NAME=]PATH ...] [--floor PATH] [--openings 10000]
                     [--panel-openings 1000] [--latency-openings 200] [--launches 5]
@@ -526,8 +527,8 @@ def settle(desktops, seconds):
 
 
 # How many blocks a phase of openings is cut into: each program's CPU per refresh is also given
-# as the median over them, which a burst of load from elsewhere on a shared machine moves less
-# than the whole phase's figure.
+# as the median over them and their spread, which shows how much the machine moved the figures
+# while the phase ran.
 OPENING_BLOCKS = 20
 
 
