@@ -22,4 +22,8 @@ void mapLargeAllocations();
 // mapLargeAllocations gives a large output are unmapped by the free already). Safe on any thread.
 void releaseOutput(std::string& output);
 
+// Hands the free memory inside the allocator's arenas back to the system, where the allocator is
+// glibc's (elsewhere nothing). Safe on any thread, and on several at once.
+void returnFreeMemory();
+
 }  // namespace dv::toolbridge

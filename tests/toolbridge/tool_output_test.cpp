@@ -1,12 +1,19 @@
 #include "toolbridge/tool_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tool_test_environment.h"
 #include "toolbridge/glimmet.h"
@@ -24,6 +31,55 @@ TEST(ReleaseOutput, FreesTheOutputWhateverItsSize) {
     EXPECT_TRUE(output.empty()) << size;
     EXPECT_EQ(output.capacity(), std::string().capacity()) << size;
   }
+}
+
+// Free memory handed back on several threads at once, as the first upkeep the process asks of
+// its allocator, and the threads ending then: under a sanitizer whose allocator replaces the C
+// library's, that upkeep must not reach the C library's, which aborts as the threads end. Only
+// a fresh process shows it (any upkeep before sets everything up), so each round runs this test
+// alone in a new copy of this program.
+constexpr const char* kRaceRound = "DV_RELEASE_RACE_ROUND";
+
+void returnFreeMemoryOnThreadsAtOnce() {
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&go] {
+      while (!go) std::this_thread::yield();
+      returnFreeMemory();
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+}
+
+TEST(ReturnFreeMemory, OnManyThreadsAtOnceInAFreshProcessEndsCleanly) {
+  if (std::getenv(kRaceRound) != nullptr) {
+    returnFreeMemoryOnThreadsAtOnce();
+    return;
+  }
+  const std::string filter =
+      "--gtest_filter=ReturnFreeMemory.OnManyThreadsAtOnceInAFreshProcessEndsCleanly";
+  std::vector<std::string> environment{std::string(kRaceRound) + "=1"};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  std::string filterArgument = filter;
+  char* argv[] = {self, filterArgument.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  for (int round = 1; round <= 20; ++round) {
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << " ended with status " << status;
+  }
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 // VmRSS of this process, in bytes.

@@ -1,6 +1,8 @@
 #include "platform/linux/gio/call_guard.h"
 
-#if defined(__GLIBC__)
+#include "platform/glibc_malloc.h"
+
+#if DV_GLIBC_MALLOC
 #include <malloc.h>
 #endif
 
@@ -62,7 +64,7 @@ bool isAtOrBelow(const char* path, const std::string& guarded) {
 // keeps freed memory unless asked; malloc_trim returns the free pages of every arena. One trim
 // at a time, however many calls are refused meanwhile.
 void releaseFreedMemory() {
-#if defined(__GLIBC__)
+#if DV_GLIBC_MALLOC
   static std::atomic<bool> pending{false};
   if (pending.exchange(true)) return;
   g_autoptr(GSource) source = g_idle_source_new();
