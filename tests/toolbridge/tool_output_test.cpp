@@ -53,33 +53,38 @@ void returnFreeMemoryOnThreadsAtOnce() {
   for (std::thread& thread : threads) thread.join();
 }
 
+// This test alone, in a new copy of this program, its standard output dropped: the wait status,
+// or -1 when it could not start.
+int statusOfAFreshRound(char* const environment[]) {
+  char self[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=ReturnFreeMemory.OnManyThreadsAtOnceInAFreshProcessEndsCleanly";
+  char* argv[] = {self, filter, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, environment) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = -1;
+  if (started && waitpid(pid, &status, 0) != pid) status = -1;
+  return status;
+}
+
 TEST(ReturnFreeMemory, OnManyThreadsAtOnceInAFreshProcessEndsCleanly) {
   if (std::getenv(kRaceRound) != nullptr) {
     returnFreeMemoryOnThreadsAtOnce();
     return;
   }
-  const std::string filter =
-      "--gtest_filter=ReturnFreeMemory.OnManyThreadsAtOnceInAFreshProcessEndsCleanly";
   std::vector<std::string> environment{std::string(kRaceRound) + "=1"};
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  std::string filterArgument = filter;
-  char* argv[] = {self, filterArgument.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   for (int round = 1; round <= 20; ++round) {
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    const int status = statusOfAFreshRound(envp.data());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "round " << round << " ended with status " << status;
   }
-  posix_spawn_file_actions_destroy(&actions);
 }
 
 // VmRSS of this process, in bytes.
